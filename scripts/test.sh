@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds Dorvask and runs every test. The default build is the sanitizer one (AddressSanitizer
+# and UndefinedBehaviorSanitizer), so each run also proves that no reader reads out of bounds.
+# Usage: scripts/test.sh [preset] [ctest arguments...]   (preset: asan, debug or release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+"$PWD/scripts/setup.sh"
+
+preset="${1:-asan}"
+shift || true
+
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+
+# A private Firebird server on loopback serves the tests that go through the network client.
+"$PWD/scripts/fbserver.sh" start
+trap '"$PWD/scripts/fbserver.sh" stop' EXIT
+eval "$("$PWD/scripts/fbserver.sh" env)"
+
+ctest --preset "$preset" -j "$(nproc)" "$@"

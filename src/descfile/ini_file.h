@@ -1,0 +1,45 @@
+#pragma once
+// An INI file with the rules of the Windows profile functions: section and key names
+// matched without regard to letter case, a written key replaced where it stands or appended
+// at the end of its section, a missing section appended at the end of the file, nothing
+// deleted, values read with at most 1023 characters and outer matching quotes removed.
+// Every operation opens the file by name and releases it before returning. Texts are bytes
+// (cp1251 for the description file); lines are written with CR LF and read with CR LF or LF.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dorvask {
+
+class IniWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class IniFile {
+public:
+    explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    // The value of the key, or `fallback` when the file, section or key is missing.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view fallback) const;
+    // Section names in file order.
+    std::vector<std::string> Sections() const;
+    // Raises IniWriteError "Unable to write to <file>" when the file cannot be written.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    static constexpr std::size_t kMaxValue = 1023;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Case-insensitive equality for INI names: Latin letters and the cp1251 Cyrillic letters.
+bool IniNamesEqual(std::string_view a, std::string_view b);
+
+}  // namespace dorvask

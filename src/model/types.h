@@ -1,0 +1,49 @@
+#pragma once
+// The SQL type catalogue and the source field types, with the conversions between them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/records.h"
+
+namespace dorvask {
+
+// Source field types, stored in records as their ordinal.
+enum TFieldType : std::uint8_t {
+    ftUnknown = 0, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
+    ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo,
+    ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor,
+};
+inline constexpr int kFieldTypeCount = 23;
+
+// SQL type catalogue codes.
+enum TypeCode : std::uint8_t {
+    tcUnknown = 0, tcSmallint, tcInteger, tcFloat, tcDouble, tcDate, tcTime, tcChar,
+    tcNumeric, tcDecimal, tcTimestamp, tcVarchar, tcBlob, tcBlobText, tcBlobBinary,
+};
+inline constexpr int kTypeCodeCount = 15;
+
+// "UNKNOWN" ... "BLOB SUB_TYPE 2"; codes above 14 give "UNKNOWN".
+std::string_view TypeName(int code);
+// "ftUnknown" ... "ftCursor"; ordinals above 22 give "ftUnknown".
+std::string_view FieldTypeName(int ordinal);
+// The ordinal of a name such as "ftString"; -1 when it is no field type name.
+int FieldTypeFromName(std::string_view name);
+
+// True for the binary source types (bytes, blobs, memos, pictures, OLE).
+bool IsBinaryFieldType(int ordinal);
+
+std::uint8_t TypeCodeFromName(std::string_view name);
+std::uint8_t TypeCodeFromServerType(std::int16_t server_type);
+std::uint8_t FieldTypeFromTypeCode(int code);
+
+// The column type of a field declared without a domain.
+TDomainData ColumnTypeFromField(const TFieldData& field);
+// Sets TypeCode from FieldType and adjusts Size and Scale, for a derived domain.
+void DomainTypeFromFieldType(TDomainData& domain);
+
+// The SQL text of the type, such as "CHAR ( 10)" or "NUMERIC ( 10, 2 ) NOT NULL".
+std::string TypeText(const TDomainData& domain);
+
+}  // namespace dorvask

@@ -1,0 +1,9 @@
+#include "source/ascii/ascii_table.h"
+
+namespace dorvask::source {
+
+std::unique_ptr<SourceTable> OpenAsciiTable(const std::filesystem::path& file, const OpenOptions&) {
+    throw SourceError("Reading " + file.string() + " is not supported yet");
+}
+
+}  // namespace dorvask::source

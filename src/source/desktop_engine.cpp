@@ -1,0 +1,100 @@
+#include "source/desktop_engine.h"
+
+#include <algorithm>
+#include <map>
+
+#include "model/text.h"
+#include "source/ascii/ascii_table.h"
+#include "source/dbase/dbase_table.h"
+#include "source/paradox/paradox_table.h"
+
+namespace dorvask::source {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Format { None, Paradox, Dbase, Ascii };
+
+std::string UpperExtension(const fs::path& p) { return text::UpperLatin(p.extension().string()); }
+
+// File names on disk are normally UTF-8; names from old archives may be raw single-byte
+// text, which is taken as cp1251.
+std::string NameForModel(const std::string& file_name) {
+    return text::IsValidUtf8(file_name) ? text::Utf8ToCp1251(file_name) : file_name;
+}
+
+struct Entry {
+    std::string file_name;
+    Format format;
+};
+
+std::vector<Entry> ListDirectory(const fs::path& dir) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+        throw SourceError("Cannot read the directory " + dir.string() + ": " + ec.message());
+    }
+    std::vector<std::string> files;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) throw SourceError("Cannot read the directory " + dir.string() + ": " + ec.message());
+        std::error_code e2;
+        if (it->is_regular_file(e2)) files.push_back(it->path().filename().string());
+    }
+    // A .TXT file is an ASCII table only when a schema of the same name stands beside it.
+    std::map<std::string, bool> schemas;
+    for (const std::string& f : files) {
+        fs::path p(f);
+        if (UpperExtension(p) == ".SCH") schemas[text::UpperLatin(p.stem().string())] = true;
+    }
+    std::vector<Entry> out;
+    for (const std::string& f : files) {
+        fs::path p(f);
+        std::string ext = UpperExtension(p);
+        Format format = Format::None;
+        if (ext == ".DB") format = Format::Paradox;
+        else if (ext == ".DBF") format = Format::Dbase;
+        else if (ext == ".TXT" && schemas.count(text::UpperLatin(p.stem().string()))) format = Format::Ascii;
+        if (format != Format::None) out.push_back({f, format});
+    }
+    return out;
+}
+
+}  // namespace
+
+fs::path DesktopEngine::Directory(const SourceId& source) const {
+    if (source.kind == SourceId::Kind::Alias) return aliases_.Resolve(source.name);
+    if (source.name.empty()) throw SourceError("The source directory is empty");
+    return fs::path(source.name);
+}
+
+std::vector<std::string> DesktopEngine::TableNames(const SourceId& source) const {
+    std::vector<std::string> names;
+    for (const Entry& e : ListDirectory(Directory(source))) names.push_back(NameForModel(e.file_name));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::unique_ptr<SourceTable> DesktopEngine::OpenTable(const SourceId& source,
+                                                      std::string_view table_name) const {
+    fs::path dir = Directory(source);
+    for (const Entry& e : ListDirectory(dir)) {
+        if (NameForModel(e.file_name) == table_name) return OpenTableFile(dir / e.file_name, options_);
+    }
+    // A name in another letter case still finds its file.
+    for (const Entry& e : ListDirectory(dir)) {
+        if (text::EqualIgnoringLatinCase(NameForModel(e.file_name), table_name))
+            return OpenTableFile(dir / e.file_name, options_);
+    }
+    throw SourceError("Table " + text::Cp1251ToUtf8(table_name) + " does not exist in " + dir.string());
+}
+
+std::unique_ptr<SourceTable> OpenTableFile(const fs::path& file, const OpenOptions& options) {
+    std::string ext = UpperExtension(file);
+    if (ext == ".DB") return OpenParadoxTable(file, options);
+    if (ext == ".DBF") return OpenDbaseTable(file, options);
+    if (ext == ".TXT") return OpenAsciiTable(file, options);
+    throw SourceError("Unknown table format: " + file.string());
+}
+
+}  // namespace dorvask::source

@@ -1,0 +1,94 @@
+#pragma once
+// The source engine: what the wizard needs of the desktop databases it migrates. Names of
+// tables, fields and indexes are cp1251 (the structure model's code page); record text is
+// UTF-8 (decoded from the table's own code page).
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source/value.h"
+
+namespace dorvask::source {
+
+// A source error carries a message a person can act on: which file, what was wrong.
+class SourceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct FieldDef {
+    std::string Name;       // cp1251
+    std::uint8_t Type = 0;  // TFieldType ordinal 0..22
+    int Size = 0;           // see docs/source-types.md for each format
+    int Precision = 0;
+    bool Required = false;
+};
+
+struct IndexDef {
+    std::string Name;        // cp1251; empty for a Paradox primary key
+    std::string Fields;      // field names joined by ";" (cp1251); empty for an expression
+    std::uint8_t Options = 0;  // IndexOption bits (model/records.h)
+    std::string Expression;  // the key expression of an expression index, as stored
+};
+
+// One open table with a cursor over its records.
+class SourceTable {
+public:
+    virtual ~SourceTable() = default;
+
+    virtual const std::vector<FieldDef>& Fields() const = 0;
+    virtual const std::vector<IndexDef>& Indexes() const = 0;
+    // The number of records as the table reports it (live records for formats that know it).
+    virtual std::int64_t RecordCount() const = 0;
+    int FieldCount() const { return static_cast<int>(Fields().size()); }
+    // iconv name of the code page the table's text is decoded from ("CP1251", "CP866", ...).
+    virtual std::string CodePage() const = 0;
+
+    // Cursor: every live record once, in the table's own order. Damaged data raises
+    // SourceError naming the file.
+    virtual void First() = 0;
+    virtual void Next() = 0;
+    virtual bool Eof() const = 0;
+
+    // Fields of the current record by 0-based position.
+    virtual Value GetValue(int field) const = 0;
+    virtual bool IsNull(int field) const { return GetValue(field).IsNull(); }
+    // The stored content of a binary field (bytes, blob, memo, picture, OLE) exactly as kept,
+    // memo text in the table's code page. Raises for a value that cannot be read.
+    virtual std::string Binary(int field) const;
+    // The value as text (see FormatValue); empty for NULL.
+    std::string AsText(int field) const { return FormatValue(GetValue(field)); }
+    // The value as a date-time (days from 30 December 1899); 0 for NULL or a non-date.
+    double AsDateTime(int field) const;
+    std::uint8_t Type(int field) const { return Fields().at(static_cast<std::size_t>(field)).Type; }
+};
+
+// Where the tables are: an alias (resolved through the aliases file) or a directory.
+struct SourceId {
+    enum class Kind { Alias, Directory };
+    Kind kind = Kind::Directory;
+    std::string name;  // alias name or directory path, UTF-8
+};
+
+struct OpenOptions {
+    // iconv name of a code page that overrides what the tables' headers say; empty: trust them.
+    std::string codepage;
+};
+
+class SourceEngine {
+public:
+    virtual ~SourceEngine() = default;
+    // Known alias names, sorted.
+    virtual std::vector<std::string> AliasNames() const = 0;
+    // Table names of the source with their extensions, without auxiliary files. cp1251.
+    virtual std::vector<std::string> TableNames(const SourceId& source) const = 0;
+    // Opens the named table (a name TableNames gave) of the source.
+    virtual std::unique_ptr<SourceTable> OpenTable(const SourceId& source,
+                                                   std::string_view table_name) const = 0;
+};
+
+}  // namespace dorvask::source
