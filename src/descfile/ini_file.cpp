@@ -18,8 +18,10 @@ unsigned char FoldCase(unsigned char c) {
 
 std::string_view TrimSpaces(std::string_view s) {
     auto space = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && space(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -68,7 +70,8 @@ std::optional<std::string_view> KeyOf(std::string_view line, std::size_t* value_
 bool IniNamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
+        if (FoldCase(static_cast<unsigned char>(a[i])) !=
+            FoldCase(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;
@@ -76,6 +79,11 @@ bool IniNamesEqual(std::string_view a, std::string_view b) {
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
+    std::optional<std::string> value = Read(section, key);
+    return value ? *value : std::string(fallback);
+}
+
+std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
     bool exists = false;
     std::vector<std::string> lines = ReadLines(path_, exists);
     bool in_section = false;
@@ -96,7 +104,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
         }
         return std::string(value);
     }
-    return std::string(fallback);
+    return std::nullopt;
 }
 
 std::vector<std::string> IniFile::Sections() const {
@@ -132,7 +140,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     } else if (section_line) {
         std::size_t at = insert_at.value_or(lines.size());
         // Blank lines that close the section stay after the new key.
-        while (at > *section_line + 1 && TrimSpaces(lines[at - 1]).empty()) --at;
+        while (at > *section_line + 1 && TrimSpaces(lines[at - 1]).empty())
+            --at;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
     } else {
         lines.push_back("[" + std::string(section) + "]");
@@ -145,25 +154,35 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         data += "\r\n";
     }
 
-    // Write beside the file and rename, so a failed write never leaves half a file; where
-    // no file can be made beside it, write in place.
+    // Write beside the file and rename, so a failed write never leaves half a file and the
+    // keys written before stay. Only where no file can be made beside it (a directory that
+    // is not writable) is the file rewritten in place.
     auto fail = [&] { throw IniWriteError("Unable to write to " + path_.string()); };
     std::filesystem::path temp = path_;
     temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out && out.write(data.data(), static_cast<std::streamsize>(data.size())) && out.flush()) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::rename(temp, path_, ec);
-            if (!ec) return;
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (out) {
+        bool written =
+            static_cast<bool>(out.write(data.data(), static_cast<std::streamsize>(data.size())));
+        out.close();
+        std::error_code ec;
+        if (written && !out.fail()) std::filesystem::rename(temp, path_, ec);
+        if (!written || out.fail() || ec) {
+            std::filesystem::remove(temp, ec);
+            fail();
         }
+        return;
     }
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(data.data(), static_cast<std::streamsize>(data.size())) || !out.flush())
+    std::ofstream in_place(path_, std::ios::binary | std::ios::in | std::ios::out);
+    if (!in_place && !exists) in_place.open(path_, std::ios::binary | std::ios::out);
+    if (!in_place) fail();
+    if (!in_place.write(data.data(), static_cast<std::streamsize>(data.size())) ||
+        !in_place.flush())
         fail();
+    in_place.close();
+    std::error_code ec;
+    std::filesystem::resize_file(path_, data.size(), ec);
+    if (ec) fail();
 }
 
 }  // namespace dorvask

@@ -7,6 +7,7 @@
 // (cp1251 for the description file); lines are written with CR LF and read with CR LF or LF.
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,12 +16,12 @@
 namespace dorvask {
 
 class IniWriteError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class IniFile {
-public:
+  public:
     explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
     const std::filesystem::path& Path() const { return path_; }
@@ -28,6 +29,8 @@ public:
     // The value of the key, or `fallback` when the file, section or key is missing.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view fallback) const;
+    // The value of the key; nothing when the file, section or key is missing.
+    std::optional<std::string> Read(std::string_view section, std::string_view key) const;
     // Section names in file order.
     std::vector<std::string> Sections() const;
     // Raises IniWriteError "Unable to write to <file>" when the file cannot be written.
@@ -35,7 +38,7 @@ public:
 
     static constexpr std::size_t kMaxValue = 1023;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

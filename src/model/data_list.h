@@ -13,14 +13,14 @@
 namespace dorvask {
 
 class ListIndexError : public std::out_of_range {
-public:
+  public:
     explicit ListIndexError(std::int64_t position)
         : std::out_of_range("List index out of bounds (" + std::to_string(position) + ")") {}
 };
 
 template <typename Record>
 class DataList {
-public:
+  public:
     DataList() = default;
 
     // Appends a copy of the record; returns its position.
@@ -48,7 +48,7 @@ public:
     auto begin() const { return records_.begin(); }
     auto end() const { return records_.end(); }
 
-private:
+  private:
     std::size_t Checked(std::int64_t position) const {
         if (position < 0 || position >= Count()) throw ListIndexError(position);
         return static_cast<std::size_t>(position);

@@ -12,17 +12,16 @@ namespace dorvask {
 
 template <std::size_t N>
 class FixedText {
-public:
+  public:
     static constexpr std::size_t kCapacity = N;
 
     FixedText() = default;
     template <typename T>
-        requires std::convertible_to<const T&, std::string_view>
-    FixedText(const T& s) : value_(std::string_view(s).substr(0, N)) {}  // NOLINT: implicit
+    requires std::convertible_to<const T&, std::string_view> FixedText(const T& s)
+        : value_(std::string_view(s).substr(0, N)) {}  // NOLINT: implicit
 
     template <typename T>
-        requires std::convertible_to<const T&, std::string_view>
-    FixedText& operator=(const T& s) {
+    requires std::convertible_to<const T&, std::string_view> FixedText& operator=(const T& s) {
         value_.assign(std::string_view(s).substr(0, N));
         return *this;
     }
@@ -36,7 +35,7 @@ public:
     friend bool operator==(const FixedText& a, std::string_view b) { return a.value_ == b; }
     friend std::strong_ordering operator<=>(const FixedText& a, const FixedText& b) = default;
 
-private:
+  private:
     std::string value_;
 };
 

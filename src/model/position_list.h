@@ -15,7 +15,7 @@
 namespace dorvask {
 
 class PositionList {
-public:
+  public:
     PositionList() = default;
 
     void Add(std::int32_t position) { positions_.push_back(position); }
@@ -34,7 +34,7 @@ public:
 
     friend bool operator==(const PositionList&, const PositionList&) = default;
 
-private:
+  private:
     std::vector<std::int32_t> positions_;
 };
 

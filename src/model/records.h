@@ -62,8 +62,8 @@ struct TDomainData {
     std::uint16_t Scale = 0;
     bool NotNull = false;
     bool Checked = false;
-    bool Existing = false;  // read from the destination database
-    PositionList FieldList; // positions in Fields of the member fields
+    bool Existing = false;   // read from the destination database
+    PositionList FieldList;  // positions in Fields of the member fields
 };
 
 }  // namespace dorvask

@@ -36,8 +36,10 @@ std::string Cut(std::string_view s, std::size_t capacity) {
 std::string TrimBlanks(std::string_view s) {
     auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     std::size_t b = 0, e = s.size();
-    while (b < e && blank(s[b])) ++b;
-    while (e > b && blank(s[e - 1])) --e;
+    while (b < e && blank(s[b]))
+        ++b;
+    while (e > b && blank(s[e - 1]))
+        --e;
     return std::string(s.substr(b, e - b));
 }
 
@@ -110,9 +112,12 @@ std::string Convert(std::string_view input, const char* from, const char* to,
             std::size_t skip = 1;
             if (IsUtf8Name(from)) {
                 unsigned char lead = static_cast<unsigned char>(*in);
-                if (lead >= 0xF0) skip = 4;
-                else if (lead >= 0xE0) skip = 3;
-                else if (lead >= 0xC0) skip = 2;
+                if (lead >= 0xF0)
+                    skip = 4;
+                else if (lead >= 0xE0)
+                    skip = 3;
+                else if (lead >= 0xC0)
+                    skip = 2;
                 if (skip > in_left) skip = in_left;
                 // A malformed sequence is skipped byte by byte.
                 for (std::size_t k = 1; k < skip; ++k) {
@@ -140,21 +145,54 @@ std::string Convert(std::string_view input, const char* from, const char* to,
 
 std::string CodePageName(int codepage) {
     switch (codepage) {
-        case 437: case 737: case 775: case 850: case 852: case 855: case 857: case 860:
-        case 861: case 862: case 863: case 864: case 865: case 866: case 869: case 874:
-        case 932: case 936: case 949: case 950:
-        case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256:
-        case 1257: case 1258:
+        case 437:
+        case 737:
+        case 775:
+        case 850:
+        case 852:
+        case 855:
+        case 857:
+        case 860:
+        case 861:
+        case 862:
+        case 863:
+        case 864:
+        case 865:
+        case 866:
+        case 869:
+        case 874:
+        case 932:
+        case 936:
+        case 949:
+        case 950:
+        case 1250:
+        case 1251:
+        case 1252:
+        case 1253:
+        case 1254:
+        case 1255:
+        case 1256:
+        case 1257:
+        case 1258:
             return "CP" + std::to_string(codepage);
-        case 10000: return "MACINTOSH";
-        case 10007: return "MACCYRILLIC";
-        case 10029: return "MAC-CENTRALEUROPE";
-        case 20866: return "KOI8-R";
-        case 28591: return "ISO-8859-1";
-        case 28592: return "ISO-8859-2";
-        case 28595: return "ISO-8859-5";
-        case 65001: return "UTF-8";
-        default: return {};
+        case 10000:
+            return "MACINTOSH";
+        case 10007:
+            return "MACCYRILLIC";
+        case 10029:
+            return "MAC-CENTRALEUROPE";
+        case 20866:
+            return "KOI8-R";
+        case 28591:
+            return "ISO-8859-1";
+        case 28592:
+            return "ISO-8859-2";
+        case 28595:
+            return "ISO-8859-5";
+        case 65001:
+            return "UTF-8";
+        default:
+            return {};
     }
 }
 
@@ -163,11 +201,16 @@ bool IsValidUtf8(std::string_view s) {
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         std::size_t n = 0;
-        if (c < 0x80) n = 0;
-        else if (c >= 0xC2 && c <= 0xDF) n = 1;
-        else if ((c & 0xF0) == 0xE0) n = 2;
-        else if (c >= 0xF0 && c <= 0xF4) n = 3;
-        else return false;
+        if (c < 0x80)
+            n = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            n = 1;
+        else if ((c & 0xF0) == 0xE0)
+            n = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 3;
+        else
+            return false;
         if (n > s.size() - i - 1) return false;
         for (std::size_t k = 1; k <= n; ++k) {
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;

@@ -29,8 +29,12 @@ std::string TrimBlanks(std::string_view s);
 std::string Convert(std::string_view input, const char* from, const char* to,
                     std::string_view replacement = "?");
 
-inline std::string Cp1251ToUtf8(std::string_view s) { return Convert(s, "CP1251", "UTF-8"); }
-inline std::string Utf8ToCp1251(std::string_view s) { return Convert(s, "UTF-8", "CP1251"); }
+inline std::string Cp1251ToUtf8(std::string_view s) {
+    return Convert(s, "CP1251", "UTF-8");
+}
+inline std::string Utf8ToCp1251(std::string_view s) {
+    return Convert(s, "UTF-8", "CP1251");
+}
 
 // The iconv name of a Windows / DOS code page number (866 -> "CP866", 1251 -> "CP1251",
 // 10007 -> "MACCYRILLIC", ...). Unknown numbers give an empty text.

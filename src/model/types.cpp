@@ -10,36 +10,57 @@ namespace dorvask {
 namespace {
 
 constexpr std::array<std::string_view, kTypeCodeCount> kTypeNames = {
-    "UNKNOWN", "SMALLINT", "INTEGER", "FLOAT", "DOUBLE", "DATE", "TIME", "CHAR",
-    "NUMERIC", "DECIMAL", "TIMESTAMP", "VARCHAR", "BLOB", "BLOB SUB_TYPE 1", "BLOB SUB_TYPE 2",
+    "UNKNOWN",   "SMALLINT", "INTEGER", "FLOAT",           "DOUBLE",
+    "DATE",      "TIME",     "CHAR",    "NUMERIC",         "DECIMAL",
+    "TIMESTAMP", "VARCHAR",  "BLOB",    "BLOB SUB_TYPE 1", "BLOB SUB_TYPE 2",
 };
 
 constexpr std::array<std::string_view, kFieldTypeCount> kFieldTypeNames = {
-    "ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean",
-    "ftFloat", "ftCurrency", "ftBCD", "ftDate", "ftTime", "ftDateTime",
-    "ftBytes", "ftVarBytes", "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic",
+    "ftUnknown", "ftString",     "ftSmallint", "ftInteger",     "ftWord",   "ftBoolean",
+    "ftFloat",   "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",   "ftDateTime",
+    "ftBytes",   "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",   "ftGraphic",
     "ftFmtMemo", "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",
 };
 
 // Accepted input names, searched in this order.
 constexpr std::array<std::pair<std::string_view, std::uint8_t>, 18> kAcceptedNames = {{
-    {"BLOB", tcBlob}, {"BLOB SUB_TYPE 1", tcBlobText}, {"BLOB SUB_TYPE 2", tcBlobBinary},
-    {"CHAR", tcChar}, {"CHARACTER", tcChar}, {"CHARACTER VARYING", tcVarchar},
-    {"DATE", tcDate}, {"DATETIME", tcTimestamp}, {"DECIMAL", tcDecimal},
-    {"DOUBLE", tcDouble}, {"DOUBLE PRECISION", tcDouble}, {"FLOAT", tcFloat},
-    {"INTEGER", tcInteger}, {"NUMERIC", tcNumeric}, {"SMALLINT", tcSmallint},
-    {"TIME", tcTime}, {"TIMESTAMP", tcTimestamp}, {"VARCHAR", tcVarchar},
+    {"BLOB", tcBlob},
+    {"BLOB SUB_TYPE 1", tcBlobText},
+    {"BLOB SUB_TYPE 2", tcBlobBinary},
+    {"CHAR", tcChar},
+    {"CHARACTER", tcChar},
+    {"CHARACTER VARYING", tcVarchar},
+    {"DATE", tcDate},
+    {"DATETIME", tcTimestamp},
+    {"DECIMAL", tcDecimal},
+    {"DOUBLE", tcDouble},
+    {"DOUBLE PRECISION", tcDouble},
+    {"FLOAT", tcFloat},
+    {"INTEGER", tcInteger},
+    {"NUMERIC", tcNumeric},
+    {"SMALLINT", tcSmallint},
+    {"TIME", tcTime},
+    {"TIMESTAMP", tcTimestamp},
+    {"VARCHAR", tcVarchar},
 }};
 
 // The type code a source field type maps to; money types differ between columns and domains.
 std::uint8_t CodeForFieldType(const TDomainData& d, bool for_domain, std::uint16_t& size,
                               std::uint16_t& scale) {
     switch (d.FieldType) {
-        case ftString: return d.Size <= 20 ? tcChar : tcVarchar;
-        case ftSmallint: return tcSmallint;
-        case ftInteger: case ftWord: case ftAutoInc: return tcInteger;
-        case ftBoolean: size = 1; return tcChar;
-        case ftFloat: return tcDouble;
+        case ftString:
+            return d.Size <= 20 ? tcChar : tcVarchar;
+        case ftSmallint:
+            return tcSmallint;
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+            return tcInteger;
+        case ftBoolean:
+            size = 1;
+            return tcChar;
+        case ftFloat:
+            return tcDouble;
         case ftCurrency:
             size = for_domain ? 9 : 10;
             scale = 2;
@@ -48,14 +69,25 @@ std::uint8_t CodeForFieldType(const TDomainData& d, bool for_domain, std::uint16
             size = for_domain ? 9 : 10;
             scale = 2;
             return for_domain ? tcDecimal : tcNumeric;
-        case ftDate: return tcDate;
-        case ftTime: return tcTime;
-        case ftDateTime: return tcTimestamp;
-        case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftParadoxOle:
-        case ftDBaseOle: case ftTypedBinary:
+        case ftDate:
+            return tcDate;
+        case ftTime:
+            return tcTime;
+        case ftDateTime:
+            return tcTimestamp;
+        case ftBytes:
+        case ftVarBytes:
+        case ftBlob:
+        case ftGraphic:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
             return tcBlob;
-        case ftMemo: case ftFmtMemo: return tcBlobText;
-        default: return tcUnknown;
+        case ftMemo:
+        case ftFmtMemo:
+            return tcBlobText;
+        default:
+            return tcUnknown;
     }
 }
 
@@ -80,7 +112,8 @@ int FieldTypeFromName(std::string_view name) {
 }
 
 bool IsBinaryFieldType(int ordinal) {
-    return ordinal == ftBytes || ordinal == ftVarBytes || (ordinal >= ftBlob && ordinal <= ftTypedBinary);
+    return ordinal == ftBytes || ordinal == ftVarBytes ||
+           (ordinal >= ftBlob && ordinal <= ftTypedBinary);
 }
 
 std::uint8_t TypeCodeFromName(std::string_view name) {
@@ -93,34 +126,63 @@ std::uint8_t TypeCodeFromName(std::string_view name) {
 
 std::uint8_t TypeCodeFromServerType(std::int16_t server_type) {
     switch (server_type) {
-        case 7: return tcSmallint;
-        case 8: return tcInteger;
-        case 10: return tcFloat;
-        case 11: case 27: return tcDouble;
-        case 12: return tcDate;
-        case 13: return tcTime;
-        case 14: case 40: return tcChar;
-        case 16: return tcNumeric;
-        case 35: return tcTimestamp;
-        case 37: return tcVarchar;
-        case 261: return tcBlob;
-        default: return tcUnknown;
+        case 7:
+            return tcSmallint;
+        case 8:
+            return tcInteger;
+        case 10:
+            return tcFloat;
+        case 11:
+        case 27:
+            return tcDouble;
+        case 12:
+            return tcDate;
+        case 13:
+            return tcTime;
+        case 14:
+        case 40:
+            return tcChar;
+        case 16:
+            return tcNumeric;
+        case 35:
+            return tcTimestamp;
+        case 37:
+            return tcVarchar;
+        case 261:
+            return tcBlob;
+        default:
+            return tcUnknown;
     }
 }
 
 std::uint8_t FieldTypeFromTypeCode(int code) {
     switch (code) {
-        case tcSmallint: return ftSmallint;
-        case tcInteger: return ftInteger;
-        case tcFloat: case tcDouble: return ftFloat;
-        case tcDate: return ftDate;
-        case tcTime: return ftTime;
-        case tcChar: case tcVarchar: return ftString;
-        case tcNumeric: case tcDecimal: return ftCurrency;
-        case tcTimestamp: return ftDateTime;
-        case tcBlob: case tcBlobBinary: return ftBlob;
-        case tcBlobText: return ftMemo;
-        default: return ftUnknown;
+        case tcSmallint:
+            return ftSmallint;
+        case tcInteger:
+            return ftInteger;
+        case tcFloat:
+        case tcDouble:
+            return ftFloat;
+        case tcDate:
+            return ftDate;
+        case tcTime:
+            return ftTime;
+        case tcChar:
+        case tcVarchar:
+            return ftString;
+        case tcNumeric:
+        case tcDecimal:
+            return ftCurrency;
+        case tcTimestamp:
+            return ftDateTime;
+        case tcBlob:
+        case tcBlobBinary:
+            return ftBlob;
+        case tcBlobText:
+            return ftMemo;
+        default:
+            return ftUnknown;
     }
 }
 

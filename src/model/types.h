@@ -11,16 +11,49 @@ namespace dorvask {
 
 // Source field types, stored in records as their ordinal.
 enum TFieldType : std::uint8_t {
-    ftUnknown = 0, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
-    ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo,
-    ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor,
+    ftUnknown = 0,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftVarBytes,
+    ftAutoInc,
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFmtMemo,
+    ftParadoxOle,
+    ftDBaseOle,
+    ftTypedBinary,
+    ftCursor,
 };
 inline constexpr int kFieldTypeCount = 23;
 
 // SQL type catalogue codes.
 enum TypeCode : std::uint8_t {
-    tcUnknown = 0, tcSmallint, tcInteger, tcFloat, tcDouble, tcDate, tcTime, tcChar,
-    tcNumeric, tcDecimal, tcTimestamp, tcVarchar, tcBlob, tcBlobText, tcBlobBinary,
+    tcUnknown = 0,
+    tcSmallint,
+    tcInteger,
+    tcFloat,
+    tcDouble,
+    tcDate,
+    tcTime,
+    tcChar,
+    tcNumeric,
+    tcDecimal,
+    tcTimestamp,
+    tcVarchar,
+    tcBlob,
+    tcBlobText,
+    tcBlobBinary,
 };
 inline constexpr int kTypeCodeCount = 15;
 

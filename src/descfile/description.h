@@ -1,0 +1,46 @@
+#pragma once
+// The description file: an INI file (cp1251, CR LF) that keeps the wizard's source and
+// destination choices, the table list with every table's fields and indexes, and the domain
+// list between runs. Sections: "Init", "Tables", one per source table (named by its source
+// name) and "Domains".
+
+#include <filesystem>
+#include <string>
+
+#include "descfile/value_scanner.h"
+#include "model/data_list.h"
+
+namespace dorvask {
+
+// The four texts of the Databases page that the Init section keeps. UTF-8, as the window's
+// controls hold them; the file keeps them in cp1251.
+struct InitTexts {
+    std::string Alias;
+    std::string Directory;
+    std::string Database;
+    std::string CharSet;
+};
+
+// Reads the Init section: a missing file or key gives an empty alias and character set and
+// leaves the directory and database as they are.
+void ReadInit(const std::filesystem::path& file, InitTexts& texts);
+
+// Writes the Init section, the Tables section and one section per table.
+void WriteDescription(const std::filesystem::path& file, const InitTexts& texts,
+                      const TTableDataList& tables, const TFieldDataList& fields,
+                      const TIndexDataList& indexes);
+
+// Writes the Domains section.
+void WriteDomains(const std::filesystem::path& file, const TDomainDataList& domains);
+
+// Replaces the domain list by the Domains section, taking each entry apart with the scanner
+// as its options stand.
+void ReadDomains(const std::filesystem::path& file, ValueScanner& scanner,
+                 TDomainDataList& domains);
+
+// The entry texts, as they stand in the file.
+std::string FieldEntry(const TFieldData& field);
+std::string IndexEntry(const TIndexData& index);
+std::string DomainEntry(const TDomainData& domain);
+
+}  // namespace dorvask

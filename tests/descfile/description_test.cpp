@@ -1,0 +1,179 @@
+#include "descfile/description.h"
+
+#include <gtest/gtest.h>
+
+#include "descfile/ini_file.h"
+#include "model/types.h"
+#include "testkit/fixtures.h"
+
+namespace dorvask {
+namespace {
+
+using testkit::ReadFile;
+using testkit::TempDir;
+using testkit::WriteFile;
+
+// Two tables (the second unused), two fields and two indexes of the first, two domains.
+struct ExampleModel {
+    TTableDataList tables;
+    TFieldDataList fields;
+    TIndexDataList indexes;
+    TDomainDataList domains;
+    InitTexts init{"", "D:\\DATA\\", "D:\\DEST\\NEW.GDB", "WIN1251"};
+
+    ExampleModel() {
+        tables.Add({"CUSTOMER.DB", "CUSTOMER", true});
+        tables.Add({"ORDERS.DB", "ORDERS", false});
+        TFieldData f;
+        f.SourceName = "CustNo";
+        f.FieldType = ftInteger;
+        f.Required = true;
+        fields.Add(f);
+        f.SourceName = "Name";
+        f.FieldType = ftString;
+        f.Size = 20;
+        f.Required = false;
+        fields.Add(f);
+        TIndexData x;
+        x.Name = "PK_CUSTOMER";
+        indexes.Add(x);
+        x.Name = "ByName";
+        indexes.Add(x);
+        TDomainData d;
+        d.Name = "D_CUSTNO";
+        d.TypeCode = tcInteger;
+        domains.Add(d);
+        d.Name = "D_NAME";
+        d.TypeCode = tcChar;
+        d.Size = 20;
+        domains.Add(d);
+    }
+};
+
+TEST(Description, WritesTheExampleFileByteForByte) {
+    TempDir dir;
+    ExampleModel m;
+    WriteDomains(dir / "migrate.ini", m.domains);
+    WriteDescription(dir / "migrate.ini", m.init, m.tables, m.fields, m.indexes);
+    EXPECT_EQ(ReadFile(dir / "migrate.ini"),
+              "[Domains]\r\n"
+              "Domain0=\"D_CUSTNO\",\"INTEGER\",0,0\r\n"
+              "Domain1=\"D_NAME\",\"CHAR\",20,0\r\n"
+              "Domain2=\r\n"
+              "[Init]\r\n"
+              "Alias=\r\n"
+              "Directory=D:\\DATA\\\r\n"
+              "Database=D:\\DEST\\NEW.GDB\r\n"
+              "CharSet=WIN1251\r\n"
+              "[Tables]\r\n"
+              "Name0=CUSTOMER.DB\r\n"
+              "Name1=ORDERS.DB\r\n"
+              "[CUSTOMER.DB]\r\n"
+              "Field0=\"CustNo\",ftInteger,0,0,true\r\n"
+              "Field1=\"Name\",ftString,20,0,false\r\n"
+              "Field2=\r\n"
+              "Index0=\"PK_CUSTOMER\"\r\n"
+              "Index1=\"ByName\"\r\n"
+              "Index2=\r\n"
+              "[ORDERS.DB]\r\n"
+              "Field0=\r\n"
+              "Index0=\r\n");
+}
+
+TEST(Description, DomainsRoundTripThroughTheScanner) {
+    TempDir dir;
+    TDomainDataList domains;
+    TDomainData d;
+    d.Name = "D NAME,1";
+    d.TypeCode = tcVarchar;
+    d.Size = 40;
+    domains.Add(d);
+    d.Name = "D_MONEY";
+    d.TypeCode = tcDecimal;
+    d.Size = 9;
+    d.Scale = 2;
+    d.NotNull = true;
+    d.Checked = true;
+    domains.Add(d);
+    WriteDomains(dir / "a.ini", domains);
+
+    ValueScanner scanner;
+    scanner.Options.SymbolTokens = true;
+    TDomainDataList back;
+    back.Add({});  // replaced, not appended to
+    ReadDomains(dir / "a.ini", scanner, back);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back[0].Name.str(), "D NAME,1");
+    EXPECT_EQ(back[0].TypeCode, tcVarchar);
+    EXPECT_EQ(back[0].Size, 40);
+    EXPECT_EQ(back[1].Name.str(), "D_MONEY");
+    EXPECT_EQ(back[1].TypeCode, tcDecimal);
+    EXPECT_EQ(back[1].Scale, 2);
+    // The file keeps neither marks nor source types.
+    EXPECT_FALSE(back[1].NotNull || back[1].Checked || back[1].Existing);
+    EXPECT_EQ(back[1].FieldType, 0);
+
+    TDomainDataList empty;
+    WriteDomains(dir / "b.ini", empty);
+    EXPECT_EQ(ReadFile(dir / "b.ini"), "[Domains]\r\nDomain0=\r\n");
+    ReadDomains(dir / "b.ini", scanner, back);
+    EXPECT_EQ(back.Count(), 0);
+}
+
+TEST(Description, DomainReadingStopsAtTheFirstEmptyEntryAndToleratesDamage) {
+    TempDir dir;
+    WriteFile(dir / "a.ini",
+              "[Domains]\r\nDomain0=\"A\",\"FOO\",5,1\r\nDomain1=\"B,\"INTEGER\"\r\n"
+              "Domain2=\r\nDomain3=\"C\",\"CHAR\",1,0\r\n");
+    ValueScanner scanner;
+    scanner.Options.SymbolTokens = true;
+    TDomainDataList domains;
+    ReadDomains(dir / "a.ini", scanner, domains);
+    ASSERT_EQ(domains.Count(), 2);
+    EXPECT_EQ(domains[0].TypeCode, tcUnknown);  // FOO names no type
+    EXPECT_EQ(domains[0].Size, 5);
+    // The reader strips the outer quotes of "B,"INTEGER"; the rest is scanned as far as it
+    // goes and the missing integers keep the last value scanned (1, from the entry before).
+    EXPECT_EQ(domains[1].Name.str(), "B");
+    EXPECT_EQ(domains[1].TypeCode, tcInteger);
+    EXPECT_EQ(domains[1].Size, 1);
+    EXPECT_EQ(domains[1].Scale, 1);
+}
+
+TEST(Description, LaterSavesKeepOlderEntriesAndSharedSections) {
+    TempDir dir;
+    ExampleModel m;
+    m.tables.Add({"Init", "TINIT", false});  // a table whose section is the program's own
+    WriteDescription(dir / "a.ini", m.init, m.tables, m.fields, m.indexes);
+    TTableDataList fewer;
+    fewer.Add({"CUSTOMER.DB", "CUSTOMER", true});
+    WriteDescription(dir / "a.ini", m.init, fewer, m.fields, m.indexes);
+    IniFile ini(dir / "a.ini");
+    EXPECT_EQ(ini.ReadString("Tables", "Name2", ""), "Init");
+    EXPECT_EQ(ini.ReadString("Init", "Field0", "x"), "");
+    EXPECT_EQ(ini.ReadString("Init", "Database", ""), "D:\\DEST\\NEW.GDB");
+}
+
+TEST(Description, ReadInitTakesDefaultsAndWindowsFiles) {
+    TempDir dir;
+    InitTexts texts{"old alias", "/data/", "/dest/new.gdb", "old"};
+    ReadInit(dir / "missing.ini", texts);
+    EXPECT_EQ(texts.Alias, "");
+    EXPECT_EQ(texts.Directory, "/data/");
+    EXPECT_EQ(texts.Database, "/dest/new.gdb");
+    EXPECT_EQ(texts.CharSet, "");
+
+    // Written on Windows: CR LF, cp1251 ("D:\БАЗА\" as the directory).
+    WriteFile(
+        dir / "win.ini",
+        "[Init]\r\nAlias=SALES\r\nDirectory=D:\\\xC1\xC0\xC7\xC0\\\r\nDatabase=E:\\NEW.GDB\r\n"
+        "CharSet=WIN1251\r\n");
+    ReadInit(dir / "win.ini", texts);
+    EXPECT_EQ(texts.Alias, "SALES");
+    EXPECT_EQ(texts.Directory, "D:\\\xD0\x91\xD0\x90\xD0\x97\xD0\x90\\");
+    EXPECT_EQ(texts.Database, "E:\\NEW.GDB");
+    EXPECT_EQ(texts.CharSet, "WIN1251");
+}
+
+}  // namespace
+}  // namespace dorvask

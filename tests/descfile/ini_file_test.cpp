@@ -1,0 +1,104 @@
+#include "descfile/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "testkit/fixtures.h"
+
+namespace dorvask {
+namespace {
+
+using testkit::ReadFile;
+using testkit::TempDir;
+using testkit::WriteFile;
+
+TEST(IniFile, MissingFileSectionOrKeyGivesTheDefault) {
+    TempDir dir;
+    IniFile ini(dir / "none.ini");
+    EXPECT_EQ(ini.ReadString("Init", "Alias", "dflt"), "dflt");
+    WriteFile(dir / "a.ini", "[Init]\r\nAlias=x\r\n");
+    IniFile a(dir / "a.ini");
+    EXPECT_EQ(a.ReadString("Other", "Alias", "d"), "d");
+    EXPECT_EQ(a.ReadString("Init", "Dir", "d"), "d");
+    EXPECT_FALSE(a.Read("Init", "Dir").has_value());
+}
+
+TEST(IniFile, NamesMatchWithoutRegardToCase) {
+    TempDir dir;
+    // A section named in Cyrillic (cp1251 "ТАБЛИЦА.DB") matches its small-letter form.
+    WriteFile(dir / "a.ini",
+              "[init]\nALIAS = Sales \n[\xD2\xC0\xC1\xCB\xC8\xD6\xC0.DB]\nField0=1\n");
+    IniFile ini(dir / "a.ini");
+    EXPECT_EQ(ini.ReadString("Init", "alias", ""), "Sales");
+    EXPECT_EQ(ini.ReadString("\xF2\xE0\xE1\xEB\xE8\xF6\xE0.db", "FIELD0", ""), "1");
+}
+
+TEST(IniFile, OuterMatchingQuotesAreRemoved) {
+    TempDir dir;
+    WriteFile(dir / "a.ini",
+              "[S]\r\nA=\"x y\"\r\nB='x'\r\nC=\"x'\r\nD=\"a\",b\r\nE=\"\r\nF=\"\"\r\n");
+    IniFile ini(dir / "a.ini");
+    EXPECT_EQ(ini.ReadString("S", "A", ""), "x y");
+    EXPECT_EQ(ini.ReadString("S", "B", ""), "x");
+    EXPECT_EQ(ini.ReadString("S", "C", ""), "\"x'");
+    EXPECT_EQ(ini.ReadString("S", "D", ""), "\"a\",b");
+    EXPECT_EQ(ini.ReadString("S", "E", ""), "\"");
+    EXPECT_EQ(ini.ReadString("S", "F", "d"), "");
+}
+
+TEST(IniFile, ValuesAreReadWithAtMost1023Characters) {
+    TempDir dir;
+    WriteFile(dir / "a.ini", "[S]\r\nK=" + std::string(2000, 'v') + "\r\n");
+    EXPECT_EQ(IniFile(dir / "a.ini").ReadString("S", "K", "").size(), 1023u);
+}
+
+TEST(IniFile, WritingReplacesInPlaceAppendsAndNeverDeletes) {
+    TempDir dir;
+    WriteFile(dir / "a.ini", "; note\n[A]\nk1=1\nk2=2\n\n[B]\nx=1\n");
+    IniFile ini(dir / "a.ini");
+    ini.WriteString("a", "K1", "one");  // replaced where it stands
+    ini.WriteString("A", "k3", "3");    // appended at the end of its section
+    ini.WriteString("C", "y", "9");     // a new section at the end of the file
+    EXPECT_EQ(ReadFile(dir / "a.ini"),
+              "; note\r\n[A]\r\nK1=one\r\nk2=2\r\nk3=3\r\n\r\n[B]\r\nx=1\r\n[C]\r\ny=9\r\n");
+}
+
+TEST(IniFile, AFailedWriteNamesTheFileAndKeepsEarlierKeys) {
+    TempDir dir;
+    IniFile missing_dir(dir / "no" / "such" / "dir.ini");
+    try {
+        missing_dir.WriteString("S", "K", "V");
+        FAIL();
+    } catch (const IniWriteError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to write to " + (dir / "no" / "such" / "dir.ini").string());
+    }
+
+    // A file-size limit makes the write fail half-way through a series of keys, as a full
+    // disk would.
+    IniFile ini(dir / "a.ini");
+    ini.WriteString("S", "K0", "first");
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool failed = false;
+    for (int k = 1; k < 20 && !failed; ++k) {
+        try {
+            ini.WriteString("S", "K" + std::to_string(k), "0123456789");
+        } catch (const IniWriteError&) {
+            failed = true;
+        }
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ini.ReadString("S", "K0", ""), "first");
+    EXPECT_EQ(ini.ReadString("S", "K1", ""), "0123456789");
+}
+
+}  // namespace
+}  // namespace dorvask

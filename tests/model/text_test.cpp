@@ -1,0 +1,49 @@
+#include "model/text.h"
+
+#include <gtest/gtest.h>
+
+namespace dorvask::text {
+namespace {
+
+TEST(Text, UpperLatinChangesOnlyLatinLetters) {
+    // "Цена abc" in cp1251: the Cyrillic letters keep their case.
+    EXPECT_EQ(UpperLatin("\xD6\xE5\xED\xE0 abc_z{"), "\xD6\xE5\xED\xE0 ABC_Z{");
+    EXPECT_TRUE(EqualIgnoringLatinCase("CustNo", "CUSTNO"));
+    EXPECT_FALSE(EqualIgnoringLatinCase("\xE0", "\xC0"));  // а and А differ
+}
+
+TEST(Text, TrimBlanksRemovesControlCharacters) {
+    EXPECT_EQ(TrimBlanks("\t  DOUBLE PRECISION \r\n"), "DOUBLE PRECISION");
+    EXPECT_EQ(TrimBlanks("   "), "");
+}
+
+TEST(Text, ConvertsBetweenCodePages) {
+    const std::string utf8 = "\xD0\xA9\xD1\x83\xD0\xBA\xD0\xB0";  // Щука
+    EXPECT_EQ(Utf8ToCp1251(utf8), "\xD9\xF3\xEA\xE0");
+    EXPECT_EQ(Cp1251ToUtf8("\xD9\xF3\xEA\xE0"), utf8);
+    EXPECT_EQ(Convert("\x99\xE3\xAA\xA0", "CP866", "UTF-8"), utf8);
+    EXPECT_EQ(Convert("abc", "CP437", "UTF-8"), "abc");
+    // 0x98 is undefined in cp1251; a character cp1251 lacks is replaced.
+    EXPECT_EQ(Cp1251ToUtf8("a\x98z"), "a?z");
+    EXPECT_EQ(Utf8ToCp1251("a\xE4\xB8\xAD"
+                           "z"),
+              "a?z");
+    EXPECT_EQ(Utf8ToCp1251("a\xFFz"), "a?z");
+    EXPECT_THROW(Convert("\xE9", "NO-SUCH-CODEPAGE", "UTF-8"), std::runtime_error);
+}
+
+TEST(Text, CodePageNames) {
+    EXPECT_EQ(CodePageName(866), "CP866");
+    EXPECT_EQ(CodePageName(1251), "CP1251");
+    EXPECT_EQ(CodePageName(10007), "MACCYRILLIC");
+    EXPECT_EQ(CodePageName(12345), "");
+}
+
+TEST(Text, ValidUtf8) {
+    EXPECT_TRUE(IsValidUtf8("plain \xD0\xA9"));
+    EXPECT_FALSE(IsValidUtf8("\xD9\xF3\xEA\xE0"));
+    EXPECT_FALSE(IsValidUtf8("\xD0"));
+}
+
+}  // namespace
+}  // namespace dorvask::text
