@@ -12,7 +12,7 @@ std::filesystem::path FixturesDir();
 
 // A fresh empty directory under the system's temporary folder, removed on destruction.
 class TempDir {
-public:
+  public:
     explicit TempDir(const std::string& prefix = "dorvask");
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -20,7 +20,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -18,7 +18,7 @@
 namespace dorvask::source {
 
 class Aliases {
-public:
+  public:
     // The aliases file found by the lookup order; an empty path when there is none.
     static std::filesystem::path LocateFile();
     // Aliases of the located file (none when there is no file).
@@ -32,7 +32,7 @@ public:
     // The directory of an alias; raises SourceError for an unknown alias.
     std::filesystem::path Resolve(std::string_view name) const;
 
-private:
+  private:
     std::filesystem::path file_;
 };
 

@@ -16,7 +16,9 @@ namespace {
 
 enum class Format { None, Paradox, Dbase, Ascii };
 
-std::string UpperExtension(const fs::path& p) { return text::UpperLatin(p.extension().string()); }
+std::string UpperExtension(const fs::path& p) {
+    return text::UpperLatin(p.extension().string());
+}
 
 // File names on disk are normally UTF-8; names from old archives may be raw single-byte
 // text, which is taken as cp1251.
@@ -37,7 +39,8 @@ std::vector<Entry> ListDirectory(const fs::path& dir) {
     }
     std::vector<std::string> files;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) throw SourceError("Cannot read the directory " + dir.string() + ": " + ec.message());
+        if (ec)
+            throw SourceError("Cannot read the directory " + dir.string() + ": " + ec.message());
         std::error_code e2;
         if (it->is_regular_file(e2)) files.push_back(it->path().filename().string());
     }
@@ -52,9 +55,12 @@ std::vector<Entry> ListDirectory(const fs::path& dir) {
         fs::path p(f);
         std::string ext = UpperExtension(p);
         Format format = Format::None;
-        if (ext == ".DB") format = Format::Paradox;
-        else if (ext == ".DBF") format = Format::Dbase;
-        else if (ext == ".TXT" && schemas.count(text::UpperLatin(p.stem().string()))) format = Format::Ascii;
+        if (ext == ".DB")
+            format = Format::Paradox;
+        else if (ext == ".DBF")
+            format = Format::Dbase;
+        else if (ext == ".TXT" && schemas.count(text::UpperLatin(p.stem().string())))
+            format = Format::Ascii;
         if (format != Format::None) out.push_back({f, format});
     }
     return out;
@@ -70,7 +76,8 @@ fs::path DesktopEngine::Directory(const SourceId& source) const {
 
 std::vector<std::string> DesktopEngine::TableNames(const SourceId& source) const {
     std::vector<std::string> names;
-    for (const Entry& e : ListDirectory(Directory(source))) names.push_back(NameForModel(e.file_name));
+    for (const Entry& e : ListDirectory(Directory(source)))
+        names.push_back(NameForModel(e.file_name));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -79,14 +86,16 @@ std::unique_ptr<SourceTable> DesktopEngine::OpenTable(const SourceId& source,
                                                       std::string_view table_name) const {
     fs::path dir = Directory(source);
     for (const Entry& e : ListDirectory(dir)) {
-        if (NameForModel(e.file_name) == table_name) return OpenTableFile(dir / e.file_name, options_);
+        if (NameForModel(e.file_name) == table_name)
+            return OpenTableFile(dir / e.file_name, options_);
     }
     // A name in another letter case still finds its file.
     for (const Entry& e : ListDirectory(dir)) {
         if (text::EqualIgnoringLatinCase(NameForModel(e.file_name), table_name))
             return OpenTableFile(dir / e.file_name, options_);
     }
-    throw SourceError("Table " + text::Cp1251ToUtf8(table_name) + " does not exist in " + dir.string());
+    throw SourceError("Table " + text::Cp1251ToUtf8(table_name) + " does not exist in " +
+                      dir.string());
 }
 
 std::unique_ptr<SourceTable> OpenTableFile(const fs::path& file, const OpenOptions& options) {

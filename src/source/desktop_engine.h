@@ -10,7 +10,7 @@
 namespace dorvask::source {
 
 class DesktopEngine : public SourceEngine {
-public:
+  public:
     explicit DesktopEngine(OpenOptions options = {}, Aliases aliases = Aliases::FromEnvironment())
         : options_(std::move(options)), aliases_(std::move(aliases)) {}
 
@@ -24,7 +24,7 @@ public:
     const OpenOptions& Options() const { return options_; }
     void SetOptions(OpenOptions options) { options_ = std::move(options); }
 
-private:
+  private:
     OpenOptions options_;
     Aliases aliases_;
 };

@@ -13,8 +13,10 @@ double SourceTable::AsDateTime(int field) const {
     switch (v.kind) {
         case Value::Kind::Date:
         case Value::Kind::Time:
-        case Value::Kind::DateTime: return v.real;
-        default: return 0;
+        case Value::Kind::DateTime:
+            return v.real;
+        default:
+            return 0;
     }
 }
 

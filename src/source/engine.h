@@ -16,7 +16,7 @@ namespace dorvask::source {
 
 // A source error carries a message a person can act on: which file, what was wrong.
 class SourceError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -29,15 +29,15 @@ struct FieldDef {
 };
 
 struct IndexDef {
-    std::string Name;        // cp1251; empty for a Paradox primary key
-    std::string Fields;      // field names joined by ";" (cp1251); empty for an expression
+    std::string Name;          // cp1251; empty for a Paradox primary key
+    std::string Fields;        // field names joined by ";" (cp1251); empty for an expression
     std::uint8_t Options = 0;  // IndexOption bits (model/records.h)
-    std::string Expression;  // the key expression of an expression index, as stored
+    std::string Expression;    // the key expression of an expression index, as stored
 };
 
 // One open table with a cursor over its records.
 class SourceTable {
-public:
+  public:
     virtual ~SourceTable() = default;
 
     virtual const std::vector<FieldDef>& Fields() const = 0;
@@ -80,7 +80,7 @@ struct OpenOptions {
 };
 
 class SourceEngine {
-public:
+  public:
     virtual ~SourceEngine() = default;
     // Known alias names, sorted.
     virtual std::vector<std::string> AliasNames() const = 0;

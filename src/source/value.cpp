@@ -105,12 +105,17 @@ std::string TimeText(std::int64_t msec) {
 std::string FormatValue(const Value& v) {
     std::int64_t days = 0, msec = 0;
     switch (v.kind) {
-        case Value::Kind::Null: return {};
-        case Value::Kind::Integer: return std::to_string(v.integer);
-        case Value::Kind::Boolean: return v.integer ? "true" : "false";
-        case Value::Kind::Float: return FormatReal(v.real);
+        case Value::Kind::Null:
+            return {};
+        case Value::Kind::Integer:
+            return std::to_string(v.integer);
+        case Value::Kind::Boolean:
+            return v.integer ? "true" : "false";
+        case Value::Kind::Float:
+            return FormatReal(v.real);
         case Value::Kind::Currency:
-        case Value::Kind::Bcd: return v.text.empty() ? FormatReal(v.real) : v.text;
+        case Value::Kind::Bcd:
+            return v.text.empty() ? FormatReal(v.real) : v.text;
         case Value::Kind::Date:
             SplitDateTime(v.real, days, msec);
             return DateText(days);
@@ -121,7 +126,8 @@ std::string FormatValue(const Value& v) {
             SplitDateTime(v.real, days, msec);
             return DateText(days) + "T" + TimeText(msec);
         case Value::Kind::Text:
-        case Value::Kind::Binary: return v.text;
+        case Value::Kind::Binary:
+            return v.text;
     }
     return {};
 }

@@ -10,17 +10,17 @@
 namespace dorvask::cli {
 
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 struct OptionSpec {
-    std::string name;   // without the leading "--"
+    std::string name;  // without the leading "--"
     bool takes_value;
 };
 
 class Args {
-public:
+  public:
     // Parses words against the known options; raises UsageError for an unknown option or a
     // missing value.
     Args(const std::vector<std::string>& words, const std::vector<OptionSpec>& known);
@@ -30,7 +30,7 @@ public:
     std::string ValueOr(const std::string& name, const std::string& fallback) const;
     const std::vector<std::string>& Positional() const { return positional_; }
 
-private:
+  private:
     std::map<std::string, std::string> values_;
     std::vector<std::string> positional_;
 };
