@@ -1,0 +1,99 @@
+#include "dest/catalog.h"
+
+#include "dest/database.h"
+#include "dest/operations.h"
+#include "dest/query.h"
+#include "dest/transaction.h"
+#include "model/text.h"
+#include "model/types.h"
+
+namespace dorvask::dest {
+
+namespace {
+
+// Closes the query however the reading ends.
+class ClosesQuery {
+public:
+    explicit ClosesQuery(Query& query) : query_(query) {}
+    ~ClosesQuery() { query_.Close(); }
+    ClosesQuery(const ClosesQuery&) = delete;
+    ClosesQuery& operator=(const ClosesQuery&) = delete;
+
+private:
+    Query& query_;
+};
+
+void ReadNames(Query& query, std::vector<std::string>& names) {
+    query.Execute();
+    while (!query.Eof()) {
+        names.push_back(text::TrimBlanks(query.FieldAsText(0)));
+        query.Next();
+    }
+}
+
+}  // namespace
+
+void ReadDestinationDomains(Database& database, Transaction& transaction, Query& query,
+                            const DestinationSettings& settings, TDomainDataList& domains) {
+    if (!database.Connected()) {
+        SetDestinationParams(database, settings);
+        database.Open();
+        if (database.SQLDialect != settings.dialect) database.SQLDialect = settings.dialect;
+        transaction.Start();
+    } else if (!transaction.Active()) {
+        transaction.Start();
+    }
+    query.Close();
+    ClosesQuery closes(query);
+    query.SetText(std::vector<std::string>{
+        "SELECT F.RDB$FIELD_NAME FNAME, F.RDB$FIELD_TYPE TYPNUM, F.RDB$FIELD_LENGTH LEN,",
+        " F.RDB$FIELD_SCALE SCALE, F.RDB$NULL_FLAG NOTNULL, F.RDB$FIELD_PRECISION PREC , "
+        "F.RDB$CHARACTER_LENGTH CHARLEN",
+        "FROM RDB$FIELDS F",
+        "WHERE F.RDB$SYSTEM_FLAG=0",
+        "  AND NOT (F.RDB$FIELD_NAME STARTING 'RDB$')",
+        "ORDER BY 1",
+    });
+    query.Execute();
+    while (!query.Eof()) {
+        TDomainData d;
+        d.Name = text::Cut(text::Utf8ToCp1251(text::TrimBlanks(query.FieldAsText(0))),
+                           kSqlNameCapacity);
+        d.TypeCode = TypeCodeFromServerType(static_cast<std::int16_t>(query.FieldAsInteger(1)));
+        d.FieldType = FieldTypeFromTypeCode(d.TypeCode);
+        d.Size = static_cast<std::uint16_t>(d.TypeCode == tcChar || d.TypeCode == tcVarchar
+                                                ? query.FieldAsInteger(2)
+                                                : query.FieldAsInteger(5));
+        d.Scale = static_cast<std::uint16_t>(-query.FieldAsInteger(3));
+        d.NotNull = !query.FieldIsNull(4);
+        d.Checked = false;
+        d.Existing = true;
+        domains.Add(d);
+        query.Next();
+    }
+}
+
+void ListDestinationTables(Query& query, std::vector<std::string>& names) {
+    query.Close();
+    ClosesQuery closes(query);
+    names.clear();
+    query.SetText(std::vector<std::string>{"select RDB$RELATION_NAME", " from RDB$RELATIONS",
+                                           " where RDB$FLAGS = 1",
+                                           " order by RDB$RELATION_NAME"});
+    ReadNames(query, names);
+}
+
+void ListDestinationFields(Query& query, const std::string& table,
+                           std::vector<std::string>& names) {
+    query.Close();
+    ClosesQuery closes(query);
+    names.clear();
+    query.SetText(std::vector<std::string>{"Select RDB$FIELD_NAME from RDB$RELATION_FIELDS",
+                                           " where  RDB$RELATION_NAME=:tabName",
+                                           " order by RDB$FIELD_POSITION"});
+    query.Prepare();
+    query.ParamByName("tabName").SetText(table);
+    ReadNames(query, names);
+}
+
+}  // namespace dorvask::dest

@@ -1,0 +1,61 @@
+#pragma once
+// The destination connection, the wizard's IBDatabase1. Embedded access for a plain file
+// path, a server for "host:path" or "host/port:path".
+
+#include <string>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace dorvask::dest {
+
+class Transaction;
+class Query;
+
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    std::string DBName;
+    // "name=value" lines for Open (user_name, password, sql_role_name, sql_dialect,
+    // lc_ctype, ...); for CreateDatabase the clause lines after the file name.
+    std::vector<std::string> DBParams;
+    int SQLDialect = 3;
+
+    // Attaches with DBParams as the database parameter block; nothing when connected.
+    // When the database's own dialect is lower than SQLDialect, SQLDialect follows it.
+    void Open();
+    // Rolls back an active transaction, drops prepared statements, detaches. Never fails:
+    // a connection the server already lost is simply dropped.
+    void Close();
+    bool Connected() const { return attachment_ != nullptr; }
+    // Executes "CREATE DATABASE '<name>' <clause lines, each followed by CR LF>" outside a
+    // transaction in SQLDialect and stays connected to the new database. Refused with an
+    // error while connected.
+    void CreateDatabase();
+
+    // The code page (iconv name) statement texts are sent in; empty: UTF-8 as it is.
+    const std::string& CodePage() const { return code_page_; }
+    Firebird::IAttachment* Attachment() const { return attachment_; }
+
+private:
+    friend class Transaction;
+    friend class Query;
+
+    void AdoptDialect();
+
+    Firebird::IAttachment* attachment_ = nullptr;
+    std::string code_page_;
+    std::vector<Transaction*> transactions_;
+    std::vector<Query*> queries_;
+};
+
+// "'" + text with every "'" written twice + "'".
+std::string QuotedSqlText(std::string_view text);
+
+}  // namespace dorvask::dest

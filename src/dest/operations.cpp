@@ -1,0 +1,63 @@
+#include "dest/operations.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "dest/database.h"
+#include "dest/database_error.h"
+
+namespace dorvask::dest {
+
+std::vector<std::string> DestinationParamLines(const DestinationSettings& settings) {
+    std::vector<std::string> lines;
+    lines.push_back("user_name=" + settings.user);
+    lines.push_back("password=" + settings.password);
+    if (!settings.role.empty()) lines.push_back("sql_role_name=" + settings.role);
+    lines.push_back("sql_dialect=" + std::to_string(settings.dialect));
+    if (!settings.charset.empty()) lines.push_back("lc_ctype=" + settings.charset);
+    return lines;
+}
+
+std::vector<std::string> CreationClauseLines(const DestinationSettings& settings) {
+    std::vector<std::string> lines;
+    lines.push_back("USER " + QuotedSqlText(settings.user));
+    lines.push_back("PASSWORD " + QuotedSqlText(settings.password));
+    if (!settings.page_size.empty()) lines.push_back("PAGE_SIZE " + settings.page_size);
+    if (!settings.charset.empty()) lines.push_back("DEFAULT CHARACTER SET " + settings.charset);
+    return lines;
+}
+
+void SetDestinationParams(Database& database, const DestinationSettings& settings) {
+    database.Close();
+    database.DBParams.clear();
+    database.SQLDialect = settings.dialect;
+    database.DBName = settings.database;
+    database.DBParams = DestinationParamLines(settings);
+}
+
+CheckResult CheckDestination(Database& database, const DestinationSettings& settings) {
+    SetDestinationParams(database, settings);
+    try {
+        database.Close();
+        database.Open();
+        database.Close();
+        return {true, "OK!"};
+    } catch (const DatabaseError& e) {
+        database.Close();
+        return {false, e.what()};
+    }
+}
+
+CreateResult CreateDestination(Database& database, const DestinationSettings& settings) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::path(settings.database), ec)) {
+        return {false, "File " + settings.database + " already exists"};
+    }
+    database.DBName = settings.database;
+    database.SQLDialect = settings.dialect;
+    database.DBParams = CreationClauseLines(settings);
+    database.CreateDatabase();
+    return {true, "Database " + settings.database + " is created"};
+}
+
+}  // namespace dorvask::dest

@@ -1,0 +1,317 @@
+#include "dest/query.h"
+
+#include <algorithm>
+
+#include "dest/database.h"
+#include "dest/day_numbers.h"
+#include "dest/fb_client.h"
+#include "dest/input_message.h"
+#include "dest/output_row.h"
+#include "dest/param_value.h"
+#include "dest/sql_markers.h"
+#include "dest/transaction.h"
+#include "model/text.h"
+
+namespace dorvask::dest {
+
+using Status = Firebird::ThrowStatusWrapper;
+
+struct Query::State {
+    MarkedSql marked;
+    std::vector<ParamValue> values;
+    fb::Ref<Firebird::IStatement> statement;
+    unsigned statement_type = 0;
+    unsigned input_count = 0;
+    fb::Ref<Firebird::IMessageMetadata> input;
+    OutputRow row;
+    fb::Ref<Firebird::IResultSet> cursor;
+    bool has_row = false;
+};
+
+Query::Query(Database& database, Transaction& transaction)
+    : database_(&database), transaction_(&transaction), state_(std::make_unique<State>()) {
+    database.queries_.push_back(this);
+    transaction.queries_.push_back(this);
+}
+
+Query::~Query() {
+    FreeStatement();
+    if (database_ != nullptr) std::erase(database_->queries_, this);
+    if (transaction_ != nullptr) std::erase(transaction_->queries_, this);
+}
+
+void Query::Close() {
+    state_->has_row = false;
+    if (!state_->cursor) return;
+    try {
+        fb::Call([&](Status* status) { state_->cursor->close(status); });
+        state_->cursor.release();  // close released it
+    } catch (const DatabaseError&) {
+        state_->cursor.reset();  // the transaction or connection is gone already
+    }
+}
+
+void Query::FreeStatement() {
+    Close();
+    if (state_->statement) {
+        try {
+            fb::Call([&](Status* status) { state_->statement->free(status); });
+            state_->statement.release();  // free released it
+        } catch (const DatabaseError&) {
+            state_->statement.reset();
+        }
+    }
+    state_->input.reset();
+    state_->row = OutputRow();
+    state_->input_count = 0;
+}
+
+void Query::SetText(const std::vector<std::string>& lines) {
+    FreeStatement();
+    lines_ = lines;
+    state_->marked = ParamCheck ? ReplaceParameterMarkers(Text()) : MarkedSql{Text(), {}};
+    state_->values.assign(state_->marked.names.size(), ParamValue{});
+}
+
+void Query::SetText(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n') {
+            ++end;
+        }
+        start = end + 1;
+    }
+    SetText(lines);
+}
+
+std::string Query::Text() const {
+    std::string text;
+    for (const std::string& line : lines_)
+        text += line + "\r\n";
+    return text;
+}
+
+void Query::RequireReady(const char* action) const {
+    if (database_ == nullptr || !database_->Connected()) {
+        throw DatabaseError(std::string("Cannot ") + action + ": the database is not connected");
+    }
+    if (transaction_ == nullptr || !transaction_->Active()) {
+        throw DatabaseError(std::string("Cannot ") + action +
+                            ": the transaction is not active");
+    }
+}
+
+bool Query::Prepared() const { return static_cast<bool>(state_->statement); }
+
+void Query::Prepare() {
+    RequireReady("prepare the statement");
+    FreeStatement();
+    std::string sql = state_->marked.sql;
+    if (!database_->CodePage().empty()) {
+        sql = text::Convert(sql, "UTF-8", database_->CodePage().c_str());
+    }
+    fb::Call([&](Status* status) {
+        state_->statement.reset(database_->Attachment()->prepare(
+            status, transaction_->Handle(), static_cast<unsigned>(sql.size()), sql.c_str(),
+            static_cast<unsigned>(database_->SQLDialect),
+            Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+        state_->statement_type = state_->statement->getType(status);
+        state_->input.reset(state_->statement->getInputMetadata(status));
+        state_->input_count = state_->input->getCount(status);
+        fb::Ref<Firebird::IMessageMetadata> output(state_->statement->getOutputMetadata(status));
+        state_->row = OutputRow(output.get());
+    });
+    state_->values.resize(state_->input_count);
+}
+
+void Query::Execute() {
+    RequireReady("execute the statement");
+    if (!Prepared()) Prepare();
+    Close();
+    Firebird::IAttachment* attachment = database_->Attachment();
+    Firebird::ITransaction* transaction = transaction_->Handle();
+    InputMessage input(state_->input.get(), state_->values, attachment, transaction);
+    State& s = *state_;
+    fb::Call([&](Status* status) {
+        if (s.statement_type == isc_info_sql_stmt_select ||
+            s.statement_type == isc_info_sql_stmt_select_for_upd) {
+            s.cursor.reset(s.statement->openCursor(status, transaction, input.Metadata(),
+                                                   input.Buffer(), s.row.Metadata(), 0));
+        } else if (s.row.Count() > 0) {
+            s.statement->execute(status, transaction, input.Metadata(), input.Buffer(),
+                                 s.row.Metadata(), s.row.Buffer());
+            s.has_row = true;
+        } else {
+            s.statement->execute(status, transaction, input.Metadata(), input.Buffer(),
+                                 nullptr, nullptr);
+        }
+    });
+    if (s.cursor) Fetch();
+}
+
+void Query::Fetch() {
+    State& s = *state_;
+    s.has_row = fb::Call([&](Status* status) {
+        return s.cursor->fetchNext(status, s.row.Buffer()) == Firebird::IStatus::RESULT_OK;
+    });
+}
+
+bool Query::Eof() const { return !state_->has_row; }
+
+void Query::Next() {
+    if (!state_->has_row) return;
+    if (state_->cursor) {
+        Fetch();
+    } else {
+        state_->has_row = false;  // the one row of a procedure's answer
+    }
+}
+
+int Query::FieldCount() const { return static_cast<int>(state_->row.Count()); }
+
+void Query::CheckField(int index) const {
+    if (index < 0 || index >= FieldCount()) {
+        throw DatabaseError("Field index " + std::to_string(index) + " is out of range (" +
+                            std::to_string(FieldCount()) + " fields)");
+    }
+    if (!state_->has_row) throw DatabaseError("There is no current row to read");
+}
+
+std::string Query::FieldName(int index) const {
+    if (index < 0 || index >= FieldCount()) CheckField(index);
+    return state_->row.Name(static_cast<unsigned>(index));
+}
+
+std::string Query::FieldAsText(int index) const {
+    CheckField(index);
+    OutputRow::Source source{database_->Attachment(), transaction_->Handle(),
+                             database_->CodePage()};
+    return state_->row.AsText(static_cast<unsigned>(index), source);
+}
+
+std::int64_t Query::FieldAsInteger(int index) const {
+    CheckField(index);
+    OutputRow::Source source{database_->Attachment(), transaction_->Handle(),
+                             database_->CodePage()};
+    return state_->row.AsInteger(static_cast<unsigned>(index), source);
+}
+
+bool Query::FieldIsNull(int index) const {
+    CheckField(index);
+    return state_->row.IsNull(static_cast<unsigned>(index));
+}
+
+int Query::ParamCount() const { return static_cast<int>(state_->values.size()); }
+
+int Query::ParamIndex(std::string_view name) const {
+    const auto& names = state_->marked.names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].empty() && text::EqualIgnoringLatinCase(names[i], name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+Param Query::Params(int position) {
+    if (position < 0 || position >= ParamCount()) {
+        throw DatabaseError("Parameter position " + std::to_string(position) +
+                            " is beyond the statement's " + std::to_string(ParamCount()) +
+                            " parameters");
+    }
+    return Param(*this, {position});
+}
+
+Param Query::ParamByName(std::string_view name) {
+    std::vector<int> positions;
+    const auto& names = state_->marked.names;
+    for (std::size_t i = 0; i < names.size() && i < state_->values.size(); ++i) {
+        if (!names[i].empty() && text::EqualIgnoringLatinCase(names[i], name)) {
+            positions.push_back(static_cast<int>(i));
+        }
+    }
+    if (positions.empty()) {
+        throw DatabaseError("The statement has no parameter named \"" + std::string(name) + "\"");
+    }
+    return Param(*this, std::move(positions));
+}
+
+void Param::Assign(const ParamValue& value) {
+    for (int p : positions_)
+        query_->state_->values.at(static_cast<std::size_t>(p)) = value;
+}
+
+namespace {
+
+ParamValue Value(ParamKind kind) {
+    ParamValue v;
+    v.kind = kind;
+    return v;
+}
+
+ParamValue BytesValue(ParamKind kind, std::string_view bytes) {
+    ParamValue v = Value(kind);
+    v.bytes = bytes;
+    return v;
+}
+
+}  // namespace
+
+void Param::SetNull() { Assign(Value(ParamKind::kNull)); }
+
+void Param::SetText(std::string_view utf8) { Assign(BytesValue(ParamKind::kText, utf8)); }
+
+void Param::SetInteger(std::int64_t value) {
+    ParamValue v = Value(ParamKind::kInteger);
+    v.integer = value;
+    Assign(v);
+}
+
+void Param::SetFloat(double value) {
+    ParamValue v = Value(ParamKind::kFloat);
+    v.number = value;
+    Assign(v);
+}
+
+void Param::SetDecimal(std::string_view decimal) { Assign(DecimalValue(decimal)); }
+
+void Param::SetDate(double days) {
+    ParamValue v = Value(ParamKind::kDate);
+    v.integer = ServerDate(days);
+    Assign(v);
+}
+
+void Param::SetTime(double day_fraction) {
+    ParamValue v = Value(ParamKind::kTime);
+    v.integer = ServerTime(day_fraction);
+    Assign(v);
+}
+
+void Param::SetDateTime(double days_and_fraction) {
+    ServerDateTime ts = ServerTimestamp(days_and_fraction);
+    ParamValue v = Value(ParamKind::kDateTime);
+    v.integer = ts.date;
+    v.time = ts.time;
+    Assign(v);
+}
+
+void Param::SetBoolean(bool value) {
+    ParamValue v = Value(ParamKind::kBoolean);
+    v.integer = value ? 1 : 0;
+    Assign(v);
+}
+
+void Param::SetBlob(std::string_view bytes) { Assign(BytesValue(ParamKind::kBlob, bytes)); }
+
+void Param::SetBlob(const void* data, std::size_t size) {
+    SetBlob(std::string_view(static_cast<const char*>(data), size));
+}
+
+void Param::SetTextBlob(std::string_view utf8) { Assign(BytesValue(ParamKind::kTextBlob, utf8)); }
+
+}  // namespace dorvask::dest

@@ -1,0 +1,72 @@
+#include "dest/settings.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <system_error>
+
+#include "descfile/ini_file.h"
+#include "model/text.h"
+
+namespace dorvask::dest {
+
+namespace {
+
+constexpr std::string_view kSection = "Destination";
+constexpr std::string_view kKey = "DefaultPassword";
+constexpr const char* kFileName = "dorvask.ini";
+
+std::filesystem::path ProgramDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+std::filesystem::path UserConfigDir() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && *xdg != '\0') return std::filesystem::path(xdg);
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') return std::filesystem::path(home) / ".config";
+    return {};
+}
+
+}  // namespace
+
+int DialectFromText(std::string_view text) {
+    std::string s = text::TrimBlanks(text);
+    const char* begin = s.data();
+    if (!s.empty() && s[0] == '+') ++begin;
+    int value = 0;
+    auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return 1;
+    return value;
+}
+
+PasswordSources DefaultPasswordSources() {
+    PasswordSources sources;
+    if (const char* env = std::getenv("DORVASK_DEFAULT_PASSWORD")) sources.environment = env;
+    std::filesystem::path user_dir = UserConfigDir();
+    if (!user_dir.empty()) sources.files.push_back(user_dir / "dorvask" / kFileName);
+    std::filesystem::path program_dir = ProgramDir();
+    if (!program_dir.empty()) {
+        sources.files.push_back(program_dir / kFileName);
+        sources.files.push_back(program_dir.parent_path() / "share" / "dorvask" / kFileName);
+    }
+    return sources;
+}
+
+std::string DefaultAdminPassword(const PasswordSources& sources) {
+    if (sources.environment) return *sources.environment;
+    // A value no file has: a key set to an empty password still counts as found.
+    const std::string kMissing(1, '\0');
+    for (const std::filesystem::path& file : sources.files) {
+        std::string value = IniFile(file).ReadString(kSection, kKey, kMissing);
+        if (value != kMissing) return value;
+    }
+    return {};
+}
+
+std::string DefaultAdminPassword() { return DefaultAdminPassword(DefaultPasswordSources()); }
+
+}  // namespace dorvask::dest

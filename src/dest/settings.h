@@ -1,0 +1,43 @@
+#pragma once
+// What the wizard's destination page holds, and where the default administrator password
+// comes from.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dorvask::dest {
+
+struct DestinationSettings {
+    std::string database;  // a file path, or "host:path" / "host/port:path" for a server
+    std::string user = "SYSDBA";
+    std::string password;
+    std::string role;
+    std::string charset;    // connection and default character set; empty for none
+    std::string page_size;  // as typed; empty leaves the server's default
+    int dialect = 3;        // 1..3
+};
+
+// The dialect as typed: a whole number is that number, any other text reads as 1.
+int DialectFromText(std::string_view text);
+
+// The places the default administrator password is looked up, first match wins:
+//   1. the environment variable DORVASK_DEFAULT_PASSWORD, when set;
+//   2. the per-user settings file, [Destination] DefaultPassword= in
+//      $XDG_CONFIG_HOME/dorvask/dorvask.ini (~/.config/dorvask/dorvask.ini without it);
+//   3. the shipped settings file dorvask.ini beside the running program (the build copies
+//      config/dorvask.ini there), then ../share/dorvask/dorvask.ini for an installed layout.
+// A file without the key, or missing, passes on to the next place.
+struct PasswordSources {
+    std::optional<std::string> environment;
+    std::vector<std::filesystem::path> files;  // in lookup order
+};
+
+PasswordSources DefaultPasswordSources();
+// Empty when no place has it.
+std::string DefaultAdminPassword(const PasswordSources& sources);
+std::string DefaultAdminPassword();
+
+}  // namespace dorvask::dest
