@@ -32,7 +32,11 @@ class FixedText {
     std::size_t size() const { return value_.size(); }
 
     friend bool operator==(const FixedText& a, const FixedText& b) = default;
-    friend bool operator==(const FixedText& a, std::string_view b) { return a.value_ == b; }
+    template <typename T>
+    requires std::convertible_to<const T&, std::string_view>
+    friend bool operator==(const FixedText& a, const T& b) {
+        return a.value_ == std::string_view(b);
+    }
     friend std::strong_ordering operator<=>(const FixedText& a, const FixedText& b) = default;
 
   private:

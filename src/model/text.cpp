@@ -29,6 +29,22 @@ bool EqualIgnoringLatinCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+int CompareIgnoringCase(std::string_view a, std::string_view b) {
+    auto fold = [](char ch) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 'a' && c <= 'z') return c - 32;
+        if (c >= 0xE0) return c - 32;  // cp1251 small Cyrillic letters
+        if (c == 0xB8) return 0xA8;    // ё
+        return static_cast<int>(c);
+    };
+    std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        int x = fold(a[i]), y = fold(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 std::string Cut(std::string_view s, std::size_t capacity) {
     return std::string(s.substr(0, capacity));
 }

@@ -16,6 +16,10 @@ std::string UpperLatin(std::string_view s);
 // True when the texts are equal after UpperLatin.
 bool EqualIgnoringLatinCase(std::string_view a, std::string_view b);
 
+// Orders cp1251 texts without regard to the case of Latin and Cyrillic letters (negative,
+// zero or positive), the way the desktop programs sorted name lists.
+int CompareIgnoringCase(std::string_view a, std::string_view b);
+
 // The first `capacity` bytes of s (a cp1251 character is one byte).
 std::string Cut(std::string_view s, std::size_t capacity);
 

@@ -1,0 +1,32 @@
+#pragma once
+// What the wizard asks of a person or a window. The Qt window answers with real dialogs;
+// tests and the command-line program answer with scripted replies and a log.
+
+#include <string>
+
+#include "controls/controls.h"
+
+namespace dorvask {
+
+class Host {
+  public:
+    virtual ~Host() = default;
+    // A plain message box with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A Yes/No confirmation; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
+    // The application's error box for an error that ended a user action.
+    virtual void ShowError(const std::string& text) = 0;
+    // A message box with a title and the error icon ("Connect Error").
+    virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
+    // The busy (hourglass) cursor.
+    virtual void SetBusy(bool busy) = 0;
+    // Lets the window repaint and handle pending input during a long step.
+    virtual void ProcessEvents() = 0;
+    // Runs the file dialog; on confirmation updates dialog.FileName and returns true.
+    virtual bool RunFileDialog(FileDialog& dialog, bool save) = 0;
+    // Opens the help file at a context number.
+    virtual void ShowHelp(const std::string& help_file, int topic) = 0;
+};
+
+}  // namespace dorvask

@@ -1,0 +1,266 @@
+#include "domains/domains_page.h"
+
+#include <array>
+
+#include "model/identifiers.h"
+#include "model/text.h"
+#include "model/types.h"
+
+namespace dorvask {
+
+namespace {
+
+constexpr std::array<std::string_view, kFieldTypeCount> kShortTypeNames = {
+    "Unknown", "CHAR", "SMALLINT", "INTEGER",  "INTEGER", "CHAR",     "NUMERIC", "NUMERIC",
+    "NUMERIC", "DATE", "TIME",     "DATETIME", "BLOB",    "VarBytes", "Integer", "BLOB",
+    "BLOB",    "BLOB", "BLOB",     "BLOB",     "BLOB",    "BLOB",     "INTEGER",
+};
+
+std::string Utf8(std::string_view cp1251) {
+    return text::Cp1251ToUtf8(cp1251);
+}
+
+RadioButton Radio(const char* name, const char* caption, const char* group, bool checked) {
+    RadioButton r;
+    r.Name = name;
+    r.Caption = caption;
+    r.Group = group;
+    r.Checked = checked;
+    return r;
+}
+
+}  // namespace
+
+std::string_view ShortTypeName(int field_type) {
+    return field_type >= 0 && field_type < kFieldTypeCount
+               ? kShortTypeNames[static_cast<std::size_t>(field_type)]
+               : kShortTypeNames[0];
+}
+
+DomainsPage::DomainsPage(TTableDataList& tables, TFieldDataList& fields, TDomainDataList& domains,
+                         const CheckBox& server_domains, ComboBox& domain_chooser, Host& host,
+                         DestinationDomainReader read_destination_domains)
+    : tables_(tables),
+      fields_(fields),
+      domains_(domains),
+      server_domains_(server_domains),
+      domain_chooser_(domain_chooser),
+      host_(host),
+      read_destination_domains_(std::move(read_destination_domains)) {
+    sgrDomains = Grid(11, 2);
+    sgrDomains.Name = "sgrDomains";
+    sgrDomains.EditableCells = true;
+    sgrDomains.ColumnsResizable = true;
+    const char* headers[] = {"\xE2\x84\x96", "Domain Name", "IB Type",  "Size",
+                             "Scale/Stype",  "Default",     "not Null", "Char.Set",
+                             "Field Name",   "F.Type",      "Check"};
+    for (int c = 0; c < 11; ++c)
+        sgrDomains.SetCell(c, 0, headers[c]);
+    lblGeneration = {"lblGeneration", "Domain Name generation", "", true, true};
+
+    rbtnPrefixNone = Radio("rbtnPrefixNone", "None", "Name Prefix", false);
+    rbtnPrefixTab = Radio("rbtnPrefixTab", "by Table Name", "Name Prefix", false);
+    rbtnPrefixFld = Radio("rbtnPrefixFld", "by Field Name", "Name Prefix", false);
+    rbtnPrefixUser = Radio("rbtnPrefixUser", "User", "Name Prefix", true);
+    edtPrefix.Name = "edtPrefix";
+    edtPrefix.Text = "D_";
+    rbtnDNameNone = Radio("rbtnDNameNone", "None", "Name", false);
+    rbtnDNameType = Radio("rbtnDNameType", "by Field Type", "Name", false);
+    rbtnDNameField = Radio("rbtnDNameField", "by Field Name", "Name", true);
+    chkDNameCharLen.Name = "chkDNameCharLen";
+    chkDNameCharLen.Caption = "by Char Length";
+    rbtnSuffixNone = Radio("rbtnSuffixNone", "None", "Suffix", true);
+    rbtnSuffixNum = Radio("rbtnSuffixNum", "by Number", "Suffix", false);
+    rbtnSuffixLen = Radio("rbtnSuffixLen", "by Char Length", "Suffix", false);
+    rbtnEveryFType = Radio("rbtnEveryFType", "For Every Field Type", "Mode", false);
+    rbtnEveryFieldName = Radio("rbtnEveryFieldName", "For Every Field Name", "Mode", true);
+
+    cbxFieldType.Name = "cbxFieldType";
+    cbxFieldType.Visible = false;
+    cbxFieldType.Sorted = true;
+    cbxFieldType.Items = {
+        "BLOB",  "CHAR",    "DATE",     "DATETIME", "DECIMAL",   "DOUBLE", "DOUBLE PRECISION",
+        "FLOAT", "INTEGER", "SMALLINT", "TIME",     "TIMESTAMP", "VARCHAR"};
+    btnAdd = {"btnAdd", "&Add >>", "Create description from existing Table", false, true};
+    btnDomainAutoCorrect = {"btnDomainAutoCorrect", "AutoCorrect", "Correct Domain Names", true,
+                            true};
+    btnReadDomains = {"btnReadDomains", "Read From INI", "", true, true};
+    imgEnabled = {"imgEnabled", "", "", true, false};
+}
+
+void DomainsPage::DeriveDomains() {
+    if (deriving_) return;  // the events pumped below must not start a second derivation
+    struct Guard {
+        bool& flag;
+        Host& host;
+        bool busy = false;
+        ~Guard() {
+            if (busy) host.SetBusy(false);
+            flag = false;
+        }
+    } guard{deriving_, host_};
+    deriving_ = true;
+
+    domains_.Clear();
+    if (server_domains_.Checked && read_destination_domains_) read_destination_domains_(domains_);
+    std::int32_t kept = domains_.Count();
+    const bool name_rule = rbtnEveryFieldName.Checked;
+    host_.SetBusy(true);
+    guard.busy = true;
+
+    for (std::int32_t k = 0; k < fields_.Count(); ++k) {
+        host_.ProcessEvents();
+        TFieldData& field = fields_[k];
+        TDomainData candidate;
+        candidate.FieldType = field.FieldType;
+        candidate.Size = field.Size;
+        candidate.Scale = field.Scale;
+        candidate.NotNull = field.Required;
+        DomainTypeFromFieldType(candidate);
+        candidate.Name = field.NewName;
+        domains_.Add(candidate);
+
+        std::int32_t j = 0;
+        for (;; ++j) {
+            const TDomainData& d = domains_[j];
+            if (d.FieldType == candidate.FieldType && d.Size == candidate.Size &&
+                d.Scale == candidate.Scale && d.NotNull == candidate.NotNull &&
+                (!name_rule || d.Name == candidate.Name)) {
+                break;
+            }
+        }
+        domains_[j].FieldList.Add(k);
+        field.DomainIndex = j;
+        if (j < kept) {
+            domains_.Delete(kept);
+        } else {
+            ++kept;
+        }
+    }
+}
+
+void DomainsPage::FillDomainsGrid() {
+    std::string prefix = rbtnPrefixUser.Checked ? edtPrefix.Text : std::string();
+    for (std::int32_t i = 0; i < domains_.Count(); ++i) {
+        const TDomainData& d = domains_[i];
+        const int row = i + 1;
+        std::string name_part, suffix;
+        const TFieldData* first = nullptr;
+        for (const TFieldData& f : fields_) {
+            if (f.DomainIndex == i) {
+                first = &f;
+                break;
+            }
+        }
+        if (first) {
+            std::string a = Utf8(Transliterate(text::UpperLatin(first->NewName.str())));
+            if (rbtnPrefixFld.Checked) {
+                prefix = a.substr(0, 3);
+            } else if (rbtnPrefixTab.Checked) {
+                std::string table = tables_.Contains(first->TableIndex)
+                                        ? tables_[first->TableIndex].NewName.str()
+                                        : std::string();
+                prefix = Utf8(table.substr(0, 3)) + "_";
+            }
+            if (rbtnDNameField.Checked) {
+                name_part = a;
+            } else if (rbtnDNameType.Checked) {
+                name_part = ShortTypeName(d.FieldType);
+            }
+        }
+        if (rbtnDNameType.Checked) name_part = ShortTypeName(d.FieldType);
+        if (chkDNameCharLen.Checked && d.FieldType == ftString) {
+            name_part = (d.Size <= 20 ? "CHAR" : "VARCHAR") + std::to_string(d.Size);
+        }
+        if (rbtnSuffixNum.Checked) suffix = std::to_string(i);
+        // "by Char Length" adds the length of a character domain.
+        if (rbtnSuffixLen.Checked && d.FieldType == ftString) suffix = std::to_string(d.Size);
+
+        std::string members;
+        for (std::int32_t p : d.FieldList) {
+            if (!fields_.Contains(p)) continue;
+            if (!members.empty()) members += ", ";
+            members += fields_[p].NewName.str();
+        }
+        sgrDomains.SetCell(kNumber, row, std::to_string(row));
+        sgrDomains.SetCell(kDomainName, row,
+                           d.Existing ? Utf8(d.Name.str()) : prefix + name_part + suffix);
+        sgrDomains.SetCell(
+            kType, row,
+            std::string(d.Existing ? TypeName(d.TypeCode) : ShortTypeName(d.FieldType)));
+        sgrDomains.SetCell(kSize, row, std::to_string(d.Size));
+        sgrDomains.SetCell(kScale, row, std::to_string(d.Scale));
+        sgrDomains.SetCell(kNotNull, row, d.NotNull ? "+" : "");
+        sgrDomains.SetCell(kFieldNames, row, Utf8(members));
+        sgrDomains.SetCell(kFieldType, row, std::string(FieldTypeName(d.FieldType)));
+        sgrDomains.SetCell(kCheck, row, "+");
+    }
+    sgrDomains.SetRowCount(domains_.Count() + 1);
+}
+
+void DomainsPage::StoreDomainsGrid() {
+    for (std::int32_t i = 0; i < domains_.Count(); ++i) {
+        TDomainData& d = domains_[i];
+        const int row = i + 1;
+        if (!d.Existing) {
+            std::string name =
+                text::Cut(text::UpperLatin(
+                              Transliterate(text::Utf8ToCp1251(sgrDomains.Cell(kDomainName, row)))),
+                          kSqlNameCapacity);
+            if (IsReservedWord(name)) name = "D" + name;
+            d.Name = name;
+            d.TypeCode = TypeCodeFromName(text::Utf8ToCp1251(sgrDomains.Cell(kType, row)));
+        }
+        d.Checked = !sgrDomains.Cell(kCheck, row).empty();
+        d.NotNull = !sgrDomains.Cell(kNotNull, row).empty();
+    }
+}
+
+void DomainsPage::NamingOptionClick() {
+    if (!deriving_) FillDomainsGrid();
+}
+
+void DomainsPage::DerivationModeClick() {
+    if (deriving_) return;
+    DeriveDomains();
+    FillDomainsGrid();
+}
+
+void DomainsPage::btnDomainAutoCorrectClick() {
+    StoreDomainsGrid();
+    FillDomainsGrid();
+}
+
+void DomainsPage::sgrDomainsDblClick() {
+    const int col = sgrDomains.Col, row = sgrDomains.Row;
+    if (row < 1 || row >= sgrDomains.RowCount() || (col != kNotNull && col != kCheck)) return;
+    std::string& cell = sgrDomains.Cell(col, row);
+    cell = cell.empty() ? "+" : "";
+}
+
+void DomainsPage::sgrDomainsFocusCell(int col, int row) {
+    if (col != kType || row < 1 || row >= sgrDomains.RowCount()) return;
+    domain_chooser_.Visible = false;
+    cbxFieldType.Text = sgrDomains.Cell(col, row);
+    cbxFieldType.Visible = true;
+}
+
+void DomainsPage::sgrDomainsTopLeftChanged() {
+    domain_chooser_.Visible = false;
+    cbxFieldType.Visible = false;
+}
+
+void DomainsPage::TypeChooserChange() {
+    if (sgrDomains.Row >= 1 && sgrDomains.Row < sgrDomains.RowCount()) {
+        sgrDomains.SetCell(kType, sgrDomains.Row, cbxFieldType.Text);
+    }
+    cbxFieldType.Visible = false;
+}
+
+CellPicture DomainsPage::CellPictureAt(int col, int row) const {
+    if (col != kCheck || row < 1 || row >= sgrDomains.RowCount()) return CellPicture::None;
+    if (domains_.Contains(row - 1) && domains_[row - 1].Existing) return CellPicture::Enabled;
+    return sgrDomains.Cell(col, row).empty() ? CellPicture::None : CellPicture::Checked;
+}
+
+}  // namespace dorvask

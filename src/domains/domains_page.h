@@ -1,0 +1,80 @@
+#pragma once
+// The Domains page: domains derived from the fields under the naming options, linked to
+// their fields, shown and edited in a grid.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "controls/controls.h"
+#include "controls/host.h"
+#include "model/data_list.h"
+
+namespace dorvask {
+
+// The short type name of a source field type, used by the "by Field Type" name part and the
+// "IB Type" cell of a derived domain.
+std::string_view ShortTypeName(int field_type);
+
+class DomainsPage {
+  public:
+    enum Column {
+        kNumber = 0,
+        kDomainName,
+        kType,
+        kSize,
+        kScale,
+        kDefault,
+        kNotNull,
+        kCharSet,
+        kFieldNames,
+        kFieldType,
+        kCheck,
+    };
+    using DestinationDomainReader = std::function<void(TDomainDataList&)>;
+
+    DomainsPage(TTableDataList& tables, TFieldDataList& fields, TDomainDataList& domains,
+                const CheckBox& server_domains, ComboBox& domain_chooser, Host& host,
+                DestinationDomainReader read_destination_domains);
+
+    Grid sgrDomains;
+    Label lblGeneration;
+    RadioButton rbtnPrefixNone, rbtnPrefixTab, rbtnPrefixFld, rbtnPrefixUser;
+    Edit edtPrefix;
+    RadioButton rbtnDNameNone, rbtnDNameType, rbtnDNameField;
+    CheckBox chkDNameCharLen;
+    RadioButton rbtnSuffixNone, rbtnSuffixNum, rbtnSuffixLen;
+    RadioButton rbtnEveryFType, rbtnEveryFieldName;
+    ComboBox cbxFieldType;  // the type chooser, shared with the Fields page
+    Button btnAdd, btnDomainAutoCorrect, btnReadDomains;
+    Picture imgEnabled;
+
+    // Rebuilds Domains from Fields and links every field to its domain.
+    void DeriveDomains();
+    void FillDomainsGrid();
+    void StoreDomainsGrid();
+    bool Deriving() const { return deriving_; }
+
+    // Events.
+    void NamingOptionClick();    // any of the eleven naming options
+    void DerivationModeClick();  // rbtnEveryFType, rbtnEveryFieldName
+    void btnDomainAutoCorrectClick();
+    void sgrDomainsDblClick();
+    void sgrDomainsFocusCell(int col, int row);
+    void sgrDomainsTopLeftChanged();
+    void TypeChooserChange();
+    void TypeChooserExit() { cbxFieldType.Visible = false; }
+    CellPicture CellPictureAt(int col, int row) const;
+
+  private:
+    TTableDataList& tables_;
+    TFieldDataList& fields_;
+    TDomainDataList& domains_;
+    const CheckBox& server_domains_;
+    ComboBox& domain_chooser_;
+    Host& host_;
+    DestinationDomainReader read_destination_domains_;
+    bool deriving_ = false;
+};
+
+}  // namespace dorvask

@@ -1,0 +1,130 @@
+#include "source/tables_page.h"
+
+#include <algorithm>
+
+#include "model/identifiers.h"
+#include "model/text.h"
+
+namespace dorvask {
+
+void SourceTableNameList::Add(std::string name) {
+    // After the equal names already there, as a sorted list with duplicates inserts them.
+    auto at = std::upper_bound(names_.begin(), names_.end(), name,
+                               [](const std::string& a, const std::string& b) {
+                                   return text::CompareIgnoringCase(a, b) < 0;
+                               });
+    names_.insert(at, std::move(name));
+}
+
+TablesPage::TablesPage(const source::SourceEngine& engine, SourceTableNameList& source_table_names,
+                       TTableDataList& tables, ComboBox& table_chooser)
+    : engine_(engine),
+      source_table_names_(source_table_names),
+      tables_(tables),
+      table_chooser_(table_chooser) {
+    sgrTables = Grid(4, 2);
+    sgrTables.Name = "sgrTables";
+    sgrTables.EditableCells = true;
+    sgrTables.SelectableCols = {kNewName, kUse};
+    sgrTables.Col = kNewName;
+    const char* headers[] = {"\xE2\x84\x96", "Table Name", "New Name", "Use"};  // "№"
+    for (int c = 0; c < 4; ++c)
+        sgrTables.SetCell(c, 0, headers[c]);
+    btnCorrectTableData = {"btnCorrectTableData", "AutoCorrect", "", true, true};
+    cbxUpperCase.Name = "cbxUpperCase";
+    cbxUpperCase.Caption = "Upper Case for names";
+    cbxUpperCase.Checked = true;
+    chkDefaultCharSet.Name = "chkDefaultCharSet";
+    chkDefaultCharSet.Caption = "Set Default Character Set";
+    chkServerDomains.Name = "chkServerDomains";
+    chkServerDomains.Caption = "Get Existing Domains";
+    btnCreateINIfile = {"btnCreateINIfile", "Create", "Create new INI file", true, false};
+    lblHint = {"lblTablesHint", "Double click to select/unselect table for migration", "", true,
+               true};
+    imgChecked = {"imgChecked", "", "", true, false};
+}
+
+std::string TablesPage::DeriveName(std::string_view name) {
+    return text::Cut(Transliterate(StripExtension(text::UpperLatin(name))), kSqlNameCapacity);
+}
+
+void TablesPage::ReadTableNames(const source::SourceId& source) {
+    source_table_names_.Clear();
+    for (std::string& name : engine_.TableNames(source))
+        source_table_names_.Add(std::move(name));
+}
+
+void TablesPage::BuildTableList() {
+    tables_.Clear();
+    for (const std::string& name : source_table_names_.Names()) {
+        TTableData t;
+        t.SourceName = name;
+        t.NewName = DeriveName(name);
+        t.Use = true;
+        tables_.Add(t);
+    }
+}
+
+void TablesPage::CorrectTableNames() {
+    table_chooser_.Items.clear();
+    table_chooser_.ItemIndex = -1;
+    std::string remembered;
+    char suffix = '1';
+    for (TTableData& t : tables_) {
+        table_chooser_.Items.push_back(text::Cp1251ToUtf8(t.NewName.str()));
+        if (!t.Use) continue;
+        t.NewName = DeriveName(t.NewName.str());
+        if (IsReservedWord(t.NewName.str())) t.NewName = "T" + t.NewName.str();
+        if (t.NewName.str() == remembered) {
+            suffix = static_cast<char>(suffix + 1);
+            t.NewName = t.NewName.str() + suffix;
+        } else {
+            remembered = t.NewName.str();
+            suffix = '1';
+        }
+    }
+}
+
+void TablesPage::FillTablesGrid() {
+    sgrTables.SetRowCount(tables_.Count() + 1);
+    for (std::int32_t p = 0; p < tables_.Count(); ++p) {
+        const TTableData& t = tables_[p];
+        int row = p + 1;
+        sgrTables.SetCell(kNumber, row, std::to_string(row));
+        sgrTables.SetCell(kTableName, row, text::Cp1251ToUtf8(t.SourceName.str()));
+        sgrTables.SetCell(kNewName, row, text::Cp1251ToUtf8(t.NewName.str()));
+        sgrTables.SetCell(kUse, row, t.Use ? "+" : "");
+    }
+}
+
+void TablesPage::StoreTablesGrid() {
+    for (std::int32_t p = 0; p < tables_.Count(); ++p) {
+        TTableData& t = tables_[p];
+        t.NewName = text::Utf8ToCp1251(sgrTables.Cell(kNewName, p + 1));
+        t.Use = !sgrTables.Cell(kUse, p + 1).empty();
+    }
+}
+
+void TablesPage::sgrTablesDblClick() {
+    int row = sgrTables.Row;
+    if (sgrTables.Col != kUse || row < 1 || row >= sgrTables.RowCount()) return;
+    std::string& cell = sgrTables.Cell(kUse, row);
+    cell = cell.empty() ? "+" : "";
+}
+
+bool TablesPage::sgrTablesSelectCell(int col, int) const {
+    return col == kNewName || col == kUse;
+}
+
+bool TablesPage::ShowsCheckPicture(int col, int row) const {
+    return col == kUse && row >= 1 && row < sgrTables.RowCount() &&
+           !sgrTables.Cell(col, row).empty();
+}
+
+void TablesPage::btnCorrectTableDataClick() {
+    StoreTablesGrid();
+    CorrectTableNames();
+    FillTablesGrid();
+}
+
+}  // namespace dorvask

@@ -1,0 +1,68 @@
+#pragma once
+// The Tables page: the source's table list, the table records with their destination
+// names, and the grid on which the user picks the tables to migrate.
+
+#include <string>
+#include <vector>
+
+#include "controls/controls.h"
+#include "model/data_list.h"
+#include "source/engine.h"
+
+namespace dorvask {
+
+// Source table names (cp1251), kept sorted without regard to case, duplicates accepted.
+class SourceTableNameList {
+  public:
+    void Clear() { names_.clear(); }
+    void Add(std::string name);
+    bool empty() const { return names_.empty(); }
+    std::int32_t Count() const { return static_cast<std::int32_t>(names_.size()); }
+    const std::string& operator[](std::size_t i) const { return names_.at(i); }
+    const std::vector<std::string>& Names() const { return names_; }
+
+  private:
+    std::vector<std::string> names_;
+};
+
+class TablesPage {
+  public:
+    // Columns of sgrTables.
+    enum Column { kNumber = 0, kTableName = 1, kNewName = 2, kUse = 3 };
+
+    TablesPage(const source::SourceEngine& engine, SourceTableNameList& source_table_names,
+               TTableDataList& tables, ComboBox& table_chooser);
+
+    Grid sgrTables;
+    Button btnCorrectTableData;
+    CheckBox cbxUpperCase;
+    CheckBox chkDefaultCharSet;
+    CheckBox chkServerDomains;
+    Button btnCreateINIfile;
+    Label lblHint;
+    Picture imgChecked;
+
+    // The destination name the source name derives: upper-cased, without its extension,
+    // transliterated, cut to 31 characters. cp1251.
+    static std::string DeriveName(std::string_view name);
+
+    void ReadTableNames(const source::SourceId& source);
+    void BuildTableList();
+    void CorrectTableNames();
+    void FillTablesGrid();
+    void StoreTablesGrid();
+
+    void sgrTablesDblClick();
+    bool sgrTablesSelectCell(int col, int row) const;
+    // The check picture is drawn into a non-empty "Use" cell of a data row.
+    bool ShowsCheckPicture(int col, int row) const;
+    void btnCorrectTableDataClick();
+
+  private:
+    const source::SourceEngine& engine_;
+    SourceTableNameList& source_table_names_;
+    TTableDataList& tables_;
+    ComboBox& table_chooser_;
+};
+
+}  // namespace dorvask

@@ -1,0 +1,137 @@
+#include "source/tables_page.h"
+
+#include <gtest/gtest.h>
+
+#include "source/desktop_engine.h"
+
+namespace dorvask {
+namespace {
+
+// The Tables page over a list of source names, without reading a source.
+struct TablesFixture {
+    source::DesktopEngine engine;
+    SourceTableNameList names;
+    TTableDataList tables;
+    ComboBox chooser;
+    TablesPage page{engine, names, tables, chooser};
+
+    explicit TablesFixture(std::initializer_list<const char*> source_names) {
+        for (const char* n : source_names)
+            names.Add(n);
+        page.BuildTableList();
+        page.CorrectTableNames();
+        page.FillTablesGrid();
+    }
+    std::vector<std::string> NewNames() const {
+        std::vector<std::string> out;
+        for (const TTableData& t : tables)
+            out.push_back(t.NewName.str());
+        return out;
+    }
+};
+
+TEST(TablesPage, SourceNamesSortWithoutRegardToCaseKeepingDuplicates) {
+    SourceTableNameList names;
+    for (const char* n :
+         {"orders.db", "CUSTOMER.DB", "Customer.DB", "area.txt", "\xE0.DB", "\xC1.DB"})
+        names.Add(n);
+    std::vector<std::string> expected = {"area.txt",  "CUSTOMER.DB", "Customer.DB",
+                                         "orders.db", "\xE0.DB",     "\xC1.DB"};
+    EXPECT_EQ(names.Names(), expected);
+}
+
+TEST(TablesPage, DerivedAndCorrectedNames) {
+    // Sorted: CUSTOMER.DB, customer.dbf, ORDER.DB, USER.TXT, Счёт №1.DB (cp1251).
+    TablesFixture f({"ORDER.DB", "customer.dbf", "CUSTOMER.DB",
+                     "\xD1\xF7\xB8\xF2 \xB9"
+                     "1.DB",
+                     "USER.TXT"});
+    ASSERT_EQ(f.tables.Count(), 5);
+    EXPECT_EQ(f.tables[0].SourceName.str(), "CUSTOMER.DB");
+    EXPECT_EQ(f.NewNames(),
+              (std::vector<std::string>{"CUSTOMER", "CUSTOMER2", "TORDER", "TUSER", "SCHT_1"}));
+    // The chooser holds the names as they were before the pass.
+    EXPECT_EQ(f.chooser.Items[4], "Scht_1");
+    EXPECT_EQ(f.page.sgrTables.RowCount(), 6);
+    EXPECT_EQ(f.page.sgrTables.Cell(1, 5),
+              "\xD0\xA1\xD1\x87\xD1\x91\xD1\x82 \xE2\x84\x96"
+              "1.DB");
+    EXPECT_EQ(f.page.sgrTables.Cell(3, 2), "+");
+}
+
+TEST(TablesPage, RunsOfEqualNames) {
+    struct Case {
+        std::vector<std::string> new_names;
+        std::vector<bool> use;
+        std::vector<std::string> expected;
+    } cases[] = {
+        // An unused table between equal names does not break their run.
+        {{"A", "B", "A"}, {true, false, true}, {"A", "B", "A2"}},
+        // Equal names separated by a used table with another name stay as they are.
+        {{"A", "B", "A"}, {true, true, true}, {"A", "B", "A"}},
+        // After "9" comes ":".
+        {{"X", "X", "X", "X", "X", "X", "X", "X", "X", "X"},
+         std::vector<bool>(10, true),
+         {"X", "X2", "X3", "X4", "X5", "X6", "X7", "X8", "X9", "X:"}},
+        // A name of 31 characters cannot take the suffix.
+        {{std::string(31, 'L'), std::string(31, 'L')},
+         {true, true},
+         {std::string(31, 'L'), std::string(31, 'L')}},
+    };
+    for (const Case& c : cases) {
+        TablesFixture f({});
+        for (std::size_t i = 0; i < c.new_names.size(); ++i) {
+            f.tables.Add({"T" + std::to_string(i), c.new_names[i], c.use[i]});
+        }
+        f.page.CorrectTableNames();
+        EXPECT_EQ(f.NewNames(), c.expected);
+    }
+}
+
+TEST(TablesPage, AutoCorrectStoresTypedNamesAndUseMarks) {
+    TablesFixture f({"A.DB", "B.DB", "C.DB"});
+    Grid& g = f.page.sgrTables;
+    g.SetCell(2, 1, "my new.name");
+    g.SetCell(3, 2, "");
+    g.SetCell(3, 3, "x");
+    g.SetCell(2, 3, std::string(40, 'c'));
+    f.page.btnCorrectTableDataClick();
+    EXPECT_EQ(f.tables[0].NewName.str(), "MY_NEW");
+    EXPECT_FALSE(f.tables[1].Use);
+    EXPECT_TRUE(f.tables[2].Use);
+    EXPECT_EQ(f.tables[2].NewName.str(), std::string(31, 'C'));
+    EXPECT_EQ(g.Cell(3, 3), "+");
+}
+
+TEST(TablesPage, DoubleClickTogglesOnlyTheUseColumnOfDataRows) {
+    TablesFixture f({"A.DB"});
+    Grid& g = f.page.sgrTables;
+    g.Col = 3;
+    g.Row = 1;
+    f.page.sgrTablesDblClick();
+    EXPECT_EQ(g.Cell(3, 1), "");
+    EXPECT_FALSE(f.page.ShowsCheckPicture(3, 1));
+    f.page.sgrTablesDblClick();
+    EXPECT_EQ(g.Cell(3, 1), "+");
+    EXPECT_TRUE(f.page.ShowsCheckPicture(3, 1));
+    g.Col = 2;
+    f.page.sgrTablesDblClick();
+    EXPECT_EQ(g.Cell(2, 1), "A");
+    g.Col = 3;
+    g.Row = 0;
+    f.page.sgrTablesDblClick();
+    EXPECT_EQ(g.Cell(3, 0), "Use");
+    EXPECT_TRUE(f.page.sgrTablesSelectCell(2, 1));
+    EXPECT_FALSE(f.page.sgrTablesSelectCell(1, 1));
+}
+
+TEST(TablesPage, EmptySourceShowsTheTitleRowAlone) {
+    TablesFixture f({});
+    EXPECT_EQ(f.tables.Count(), 0);
+    EXPECT_EQ(f.page.sgrTables.RowCount(), 1);
+    EXPECT_TRUE(f.chooser.Items.empty());
+    EXPECT_EQ(f.page.sgrTables.Cell(1, 0), "Table Name");
+}
+
+}  // namespace
+}  // namespace dorvask
