@@ -1,9 +1,180 @@
 #include "source/paradox/paradox_table.h"
 
+#include <optional>
+
+#include "model/records.h"
+#include "model/text.h"
+#include "source/paradox/px_blob.h"
+#include "source/paradox/px_blocks.h"
+#include "source/paradox/px_describe.h"
+#include "source/paradox/px_files.h"
+#include "source/paradox/px_format.h"
+#include "source/paradox/px_header.h"
+#include "source/paradox/px_indexes.h"
+#include "source/paradox/px_validity.h"
+#include "source/paradox/px_values.h"
+
 namespace dorvask::source {
 
-std::unique_ptr<SourceTable> OpenParadoxTable(const std::filesystem::path& file, const OpenOptions&) {
-    throw SourceError("Reading " + file.string() + " is not supported yet");
+namespace fs = std::filesystem;
+using namespace paradox;
+
+namespace {
+
+PxHeader ReadDataHeader(PxFile& file) {
+    std::string first =
+        file.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), 0x58)));
+    std::size_t wanted = HeaderBytesWanted(first);
+    std::string head =
+        file.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), wanted)));
+    PxHeader h = ParseHeader(head, file.Size(), file.Name());
+    if (h.file_type != kKeyedTable && h.file_type != kUnkeyedTable) {
+        throw SourceError("Paradox file " + file.Name() + " is an index file (type " +
+                          std::to_string(h.file_type) + "), not a table");
+    }
+    return h;
+}
+
+class ParadoxTable final : public SourceTable {
+  public:
+    ParadoxTable(const fs::path& file, const OpenOptions& options)
+        : data_(file),
+          header_(ReadDataHeader(data_)),
+          companions_(CompanionFiles(file)),
+          cursor_(data_, header_),
+          codepage_(TableCodePage(header_, options.codepage, data_.Name())),
+          blobs_(FindCompanion(companions_, ".MB"), fs::path(file).replace_extension(".MB"),
+                 header_.encryption) {
+        Describe();
+    }
+
+    const std::vector<FieldDef>& Fields() const override { return fields_; }
+    const std::vector<IndexDef>& Indexes() const override { return indexes_; }
+    std::int64_t RecordCount() const override { return header_.record_count; }
+    std::string CodePage() const override { return codepage_; }
+
+    void First() override { cursor_.First(); }
+    void Next() override { cursor_.Next(); }
+    bool Eof() const override { return cursor_.Eof(); }
+
+    Value GetValue(int field) const override {
+        const PxFieldInfo& f = Field(field);
+        const unsigned char* p = cursor_.Record() + f.offset;
+        switch (f.code) {
+            case kAlpha: {
+                std::string_view raw = AlphaBytes(p, f.stored);
+                if (raw.empty()) return Value::Null();
+                return Value::Str(Decode(raw));
+            }
+            case kBytes:
+                if (IsBlank(p, f.stored)) return Value::Null();
+                return Value::Bytes(std::string(reinterpret_cast<const char*>(p), f.stored));
+            case kMemo:
+            case kFmtMemo:
+            case kBlob:
+            case kOle:
+            case kGraphic: {
+                std::string blob;
+                if (!blobs_.Read(p, f.stored, blob)) return Value::Null();
+                if (f.code == kMemo) return Value::Str(Decode(blob));
+                if (f.code == kFmtMemo) return Value::Str(Decode(FormattedMemoText(blob)));
+                return Value::Bytes(std::move(blob));
+            }
+            default:
+                return DecodeFixed(f.code, p, data_.Name());
+        }
+    }
+
+    bool IsNull(int field) const override {
+        const PxFieldInfo& f = Field(field);
+        const unsigned char* p = cursor_.Record() + f.offset;
+        if (IsBlobCode(f.code)) return U32(p + f.stored - kBlobPointerBytes + 4) == 0;
+        if (f.code == kAlpha) return p[0] == 0;
+        return IsBlank(p, f.stored);
+    }
+
+    std::string Binary(int field) const override {
+        const PxFieldInfo& f = Field(field);
+        const unsigned char* p = cursor_.Record() + f.offset;
+        if (IsBlobCode(f.code)) {
+            std::string blob;
+            blobs_.Read(p, f.stored, blob);
+            return blob;
+        }
+        if (f.code == kAlpha) return std::string(AlphaBytes(p, f.stored));
+        if (f.code == kBytes) {
+            if (IsBlank(p, f.stored)) return {};
+            return std::string(reinterpret_cast<const char*>(p), f.stored);
+        }
+        return SourceTable::Binary(field);
+    }
+
+  private:
+    // An alpha value ends at its first NUL, as the engines read it.
+    static std::string_view AlphaBytes(const unsigned char* p, std::size_t n) {
+        std::string_view raw(reinterpret_cast<const char*>(p), n);
+        std::size_t nul = raw.find('\0');
+        return nul == std::string_view::npos ? raw : raw.substr(0, nul);
+    }
+
+    std::string Decode(std::string_view raw) const {
+        return text::Convert(raw, codepage_.c_str(), "UTF-8");
+    }
+
+    const PxFieldInfo& Field(int field) const {
+        if (field < 0 || field >= static_cast<int>(header_.fields.size())) {
+            throw SourceError("Paradox table " + data_.Name() + " has no field " +
+                              std::to_string(field));
+        }
+        if (cursor_.Eof()) {
+            throw SourceError("Paradox table " + data_.Name() + ": no current record to read");
+        }
+        return header_.fields[static_cast<std::size_t>(field)];
+    }
+
+    void Describe() {
+        std::vector<std::string> names;
+        std::vector<std::string> stored_names;
+        for (const PxFieldInfo& f : header_.fields) {
+            names.push_back(text::Convert(f.name, codepage_.c_str(), "CP1251"));
+            stored_names.push_back(f.name);
+            fields_.push_back(DescribeField(f, names.back()));
+        }
+        if (header_.file_type == kKeyedTable && header_.key_fields > 0) {
+            IndexDef primary;
+            primary.Options = kIndexPrimary | kIndexUnique;
+            for (int i = 0; i < header_.key_fields; ++i) {
+                if (i > 0) primary.Fields += ';';
+                primary.Fields += names[static_cast<std::size_t>(i)];
+            }
+            indexes_.push_back(primary);
+        }
+        int key_fields = header_.file_type == kKeyedTable ? header_.key_fields : 0;
+        for (IndexDef& index : ReadSecondaryIndexes(companions_, names, key_fields, codepage_)) {
+            indexes_.push_back(std::move(index));
+        }
+        fs::path val = FindCompanion(companions_, ".VAL");
+        if (!val.empty()) {
+            std::vector<bool> required = ReadRequiredFields(val, stored_names);
+            for (std::size_t i = 0; i < fields_.size(); ++i)
+                fields_[i].Required = required[i];
+        }
+    }
+
+    PxFile data_;
+    PxHeader header_;
+    std::vector<fs::path> companions_;
+    BlockCursor cursor_;
+    std::string codepage_;
+    mutable BlobReader blobs_;
+    std::vector<FieldDef> fields_;
+    std::vector<IndexDef> indexes_;
+};
+
+}  // namespace
+
+std::unique_ptr<SourceTable> OpenParadoxTable(const fs::path& file, const OpenOptions& options) {
+    return std::make_unique<ParadoxTable>(file, options);
 }
 
 }  // namespace dorvask::source

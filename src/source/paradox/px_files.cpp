@@ -1,0 +1,83 @@
+#include "source/paradox/px_files.h"
+
+#include <sys/types.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "model/text.h"
+#include "source/engine.h"
+
+namespace dorvask::source::paradox {
+
+namespace fs = std::filesystem;
+
+PxFile::PxFile(const fs::path& path) : name_(path.string()) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        throw SourceError("Cannot open " + name_ + ": it is a directory");
+    file_.reset(std::fopen(name_.c_str(), "rb"));
+    if (!file_) throw SourceError("Cannot open " + name_ + ": " + std::strerror(errno));
+    if (fseeko(file_.get(), 0, SEEK_END) != 0) throw SourceError("Cannot read " + name_);
+    off_t end = ftello(file_.get());
+    if (end < 0) throw SourceError("Cannot read " + name_);
+    size_ = static_cast<std::uint64_t>(end);
+}
+
+void PxFile::CheckRange(std::uint64_t offset, std::size_t n) const {
+    if (offset > size_ || n > size_ - offset) {
+        throw SourceError("Paradox file " + name_ + " ends before byte " +
+                          std::to_string(offset + n) + " (it has " + std::to_string(size_) + ")");
+    }
+}
+
+void PxFile::ReadAt(std::uint64_t offset, std::size_t n, unsigned char* out) {
+    CheckRange(offset, n);
+    if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
+        std::fread(out, 1, n, file_.get()) != n) {
+        throw SourceError("Cannot read " + name_ + " at byte " + std::to_string(offset));
+    }
+}
+
+std::string PxFile::ReadAt(std::uint64_t offset, std::size_t n) {
+    CheckRange(offset, n);
+    std::string out(n, '\0');
+    ReadAt(offset, n, reinterpret_cast<unsigned char*>(out.data()));
+    return out;
+}
+
+std::string UpperExtension(const fs::path& p) {
+    return text::UpperLatin(p.extension().string());
+}
+
+std::vector<fs::path> CompanionFiles(const fs::path& table) {
+    std::vector<fs::path> out;
+    fs::path dir = table.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string stem = table.stem().string();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return out;
+    // A directory of many tables is still listed once per table; the bound guards against a
+    // file system that never ends its listing.
+    for (std::size_t seen = 0; it != fs::directory_iterator() && seen < 1000000; ++seen) {
+        const fs::path& p = it->path();
+        if (text::EqualIgnoringLatinCase(p.stem().string(), stem) &&
+            p.filename() != table.filename()) {
+            out.push_back(p);
+        }
+        it.increment(ec);
+        if (ec) break;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+fs::path FindCompanion(const std::vector<fs::path>& companions, std::string_view extension) {
+    for (const fs::path& p : companions) {
+        if (UpperExtension(p) == extension) return p;
+    }
+    return {};
+}
+
+}  // namespace dorvask::source::paradox

@@ -1,0 +1,134 @@
+#include "source/paradox/px_indexes.h"
+
+#include <cctype>
+
+#include "model/records.h"
+#include "model/text.h"
+#include "source/paradox/px_files.h"
+#include "source/paradox/px_format.h"
+#include "source/paradox/px_header.h"
+
+namespace dorvask::source::paradox {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bits of the header byte 0x55 of an index file (written by Paradox 7 and later).
+constexpr std::uint8_t kFlagCaseInsensitive = 0x01;
+constexpr std::uint8_t kFlagDescending = 0x10;
+constexpr std::uint8_t kFlagUnique = 0x20;
+
+bool IsHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsComposite(const std::string& ext) {
+    return ext.size() >= 4 && ext.compare(0, 3, ".XG") == 0;
+}
+
+std::uint8_t OptionsFromFlags(std::uint8_t flags) {
+    std::uint8_t options = 0;
+    if (flags & kFlagCaseInsensitive) options |= kIndexCaseInsensitive;
+    if (flags & kFlagDescending) options |= kIndexDescending;
+    if (flags & kFlagUnique) options |= kIndexUnique;
+    return options;
+}
+
+PxHeader ReadIndexHeader(const fs::path& file) {
+    PxFile f(file);
+    std::string first =
+        f.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(f.Size(), 0x58)));
+    std::size_t wanted = HeaderBytesWanted(first);
+    std::string head =
+        f.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(f.Size(), wanted)));
+    return ParseHeader(head, f.Size(), f.Name());
+}
+
+// The index file holds the index fields, then the table's key fields it was not given, then a
+// block number. Its field number list names the table's field for each index field and counts
+// positions for the fields added after them.
+std::vector<int> CompositeFields(const PxHeader& h, int key_fields) {
+    std::vector<int> fields;
+    int n = static_cast<int>(h.field_numbers.size());
+    if (n < 2) return fields;
+    int count = n - 1;
+    int appended = 0;
+    while (count > 1 && appended < key_fields &&
+           h.field_numbers[static_cast<std::size_t>(count - 1)] == count) {
+        --count;
+        ++appended;
+    }
+    for (int i = 0; i < count; ++i)
+        fields.push_back(h.field_numbers[static_cast<std::size_t>(i)]);
+    return fields;
+}
+
+IndexDef ReadIndex(const fs::path& file, const std::vector<std::string>& field_names,
+                   int key_fields, const std::string& codepage) {
+    PxHeader h = ReadIndexHeader(file);
+    std::string ext = UpperExtension(file);
+    bool composite = IsComposite(ext);
+    auto fail = [&](const std::string& what) {
+        throw SourceError("Paradox index file " + file.string() + ": " + what);
+    };
+    bool type_ok =
+        composite ? (h.file_type == kCompositeIndex || h.file_type == kCompositeIndexMaintained)
+                  : (h.file_type == kSecondaryIndex || h.file_type == kSecondaryIndexMaintained);
+    if (!type_ok) fail("file type " + std::to_string(h.file_type) + " is no secondary index");
+
+    std::vector<int> fields;
+    if (composite) {
+        fields = CompositeFields(h, key_fields);
+    } else if (h.index_field != 0) {
+        fields.push_back(h.index_field);
+    } else if (!h.field_numbers.empty()) {
+        fields.push_back(h.field_numbers[0]);
+    }
+    if (fields.empty()) fail("the indexed fields are not listed");
+
+    IndexDef index;
+    for (int number : fields) {
+        if (number < 1 || number > static_cast<int>(field_names.size())) {
+            fail("the index refers to field " + std::to_string(number) + ", which the table lacks");
+        }
+        if (!index.Fields.empty()) index.Fields += ';';
+        index.Fields += field_names[static_cast<std::size_t>(number - 1)];
+    }
+    index.Options = OptionsFromFlags(h.index_flags);
+    if (!composite) {
+        index.Name = index.Fields;
+    } else if (!h.index_name.empty()) {
+        index.Name = text::Convert(h.index_name, codepage.c_str(), "CP1251");
+    } else {
+        index.Name = text::UpperLatin(file.filename().string());
+    }
+    return index;
+}
+
+}  // namespace
+
+bool IsSecondaryIndexExtension(const std::string& ext) {
+    if (ext.size() < 3 || ext[0] != '.' || ext[1] != 'X') return false;
+    if (IsComposite(ext)) {
+        for (std::size_t i = 3; i < ext.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(ext[i]))) return false;
+        }
+        return ext.size() <= 5;
+    }
+    return ext.size() == 4 && IsHex(ext[2]) && IsHex(ext[3]);
+}
+
+std::vector<IndexDef> ReadSecondaryIndexes(const std::vector<fs::path>& companions,
+                                           const std::vector<std::string>& field_names,
+                                           int key_fields, const std::string& codepage) {
+    std::vector<IndexDef> out;
+    for (const fs::path& p : companions) {
+        if (IsSecondaryIndexExtension(UpperExtension(p))) {
+            out.push_back(ReadIndex(p, field_names, key_fields, codepage));
+        }
+    }
+    return out;
+}
+
+}  // namespace dorvask::source::paradox

@@ -1,0 +1,23 @@
+#pragma once
+// Secondary indexes of a Paradox table, read from the headers of its .Xnn (one field, named
+// after it) and .XGn (composite or case-insensitive, named in the file) index files.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "source/engine.h"
+
+namespace dorvask::source::paradox {
+
+// `field_names` are the table's field names (cp1251) in order; `key_fields` the number of
+// fields in its primary key; `codepage` the iconv name the index names are decoded from.
+// Raises SourceError naming the index file when one cannot be read.
+std::vector<IndexDef> ReadSecondaryIndexes(const std::vector<std::filesystem::path>& companions,
+                                           const std::vector<std::string>& field_names,
+                                           int key_fields, const std::string& codepage);
+
+// True for the extension of a secondary index data file (".X06", ".XG0").
+bool IsSecondaryIndexExtension(const std::string& upper_extension);
+
+}  // namespace dorvask::source::paradox
