@@ -1,22 +1,219 @@
-#include "app/cli/commands.h"
+// The source inspection commands: tables, describe and dump.
 
 #include <iostream>
+#include <sstream>
+
+#include "app/cli/args.h"
+#include "app/cli/commands.h"
+#include "app/cli/csv_writer.h"
+#include "app/cli/source_command.h"
+#include "model/records.h"
+#include "model/text.h"
+#include "model/types.h"
 
 namespace dorvask::cli {
 
-int RunTables(const Words&) {
-    std::cerr << "not available yet\n";
-    return 2;
+namespace {
+
+constexpr const char* kSourceHelp =
+    "SOURCE is a directory of tables, or --alias NAME for a directory named in the aliases\n"
+    "file (DORVASK_ALIASES, ~/.config/dorvask/aliases.ini or /etc/dorvask/aliases.ini).\n\n"
+    "Options:\n"
+    "  --alias NAME     read the tables of an alias instead of a directory\n"
+    "  --codepage CP    decode the tables' text from this code page, whatever their headers\n"
+    "                   say: a number (866, 1251) or a name (cp866, KOI8-R, mazovia)\n";
+
+constexpr const char* kTablesHelp =
+    "Usage: dorvask-cli tables SOURCE [options]\n\n"
+    "Lists the tables of a source, one name a line, in the order the wizard shows them.\n\n";
+
+constexpr const char* kDescribeHelp =
+    "Usage: dorvask-cli describe SOURCE TABLE [options]\n\n"
+    "Shows the field and index definitions of a table, its record count and code page.\n\n"
+    "  --json           one JSON object: fields (name, type, ordinal, size, precision,\n"
+    "                   required), indexes (name, fields, options, expression), records,\n"
+    "                   codepage\n";
+
+constexpr const char* kDumpHelp =
+    "Usage: dorvask-cli dump SOURCE TABLE [options]\n\n"
+    "Writes the records of a table as CSV (RFC 4180, UTF-8): a header row of the field\n"
+    "names, then one row a record in the table's own order. A NULL is an empty cell, an\n"
+    "empty text is \"\"; dates and times are ISO 8601; binary values are lower-case hex.\n\n"
+    "  --blobs=hash     write binary values as <length>:<SHA-256> instead of hex\n";
+
+bool Help(const Args& args, const char* text) {
+    if (!args.Has("help")) return false;
+    std::cout << text << (text == kDescribeHelp || text == kDumpHelp ? "\n" : "") << kSourceHelp;
+    return true;
 }
 
-int RunDescribe(const Words&) {
-    std::cerr << "not available yet\n";
-    return 2;
+std::string Json(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", b);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
-int RunDump(const Words&) {
-    std::cerr << "not available yet\n";
-    return 2;
+// Width of UTF-8 text in characters.
+std::size_t Width(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+void PrintGrid(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], Width(row[i]));
+    }
+    for (const auto& row : rows) {
+        std::string line = " ";
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += " " + row[i];
+            if (i + 1 < row.size()) line += std::string(widths[i] - Width(row[i]), ' ');
+        }
+        out << line << "\n";
+    }
+}
+
+std::string OptionNames(std::uint8_t options) {
+    static constexpr std::pair<std::uint8_t, const char*> kNames[] = {
+        {kIndexPrimary, "primary"},
+        {kIndexUnique, "unique"},
+        {kIndexDescending, "descending"},
+        {kIndexCaseInsensitive, "case-insensitive"},
+        {kIndexExpression, "expression"}};
+    std::string out;
+    for (const auto& [bit, name] : kNames) {
+        if (options & bit) out += (out.empty() ? "" : ", ") + std::string(name);
+    }
+    return out;
+}
+
+void DescribeText(std::ostream& out, const std::string& name, source::SourceTable& t) {
+    out << "Table:     " << name << "\n"
+        << "Code page: " << t.CodePage() << "\n"
+        << "Records:   " << t.RecordCount() << "\n\nFields:\n";
+    std::vector<std::vector<std::string>> rows = {
+        {"#", "Name", "Type", "Size", "Precision", "Required"}};
+    int no = 0;
+    for (const source::FieldDef& f : t.Fields()) {
+        rows.push_back({std::to_string(++no), text::Cp1251ToUtf8(f.Name),
+                        std::string(FieldTypeName(f.Type)), std::to_string(f.Size),
+                        std::to_string(f.Precision), f.Required ? "yes" : "no"});
+    }
+    PrintGrid(out, rows);
+    out << "\nIndexes:\n";
+    if (t.Indexes().empty()) {
+        out << "  (none)\n";
+        return;
+    }
+    rows = {{"#", "Name", "Fields", "Options", "Expression"}};
+    no = 0;
+    for (const source::IndexDef& x : t.Indexes()) {
+        rows.push_back(
+            {std::to_string(++no), text::Cp1251ToUtf8(x.Name), text::Cp1251ToUtf8(x.Fields),
+             std::to_string(x.Options) + (x.Options ? " (" + OptionNames(x.Options) + ")" : ""),
+             text::Cp1251ToUtf8(x.Expression)});
+    }
+    PrintGrid(out, rows);
+}
+
+void DescribeJson(std::ostream& out, const std::string& name, source::SourceTable& t) {
+    out << "{\"table\":" << Json(name) << ",\"codepage\":" << Json(t.CodePage())
+        << ",\"records\":" << t.RecordCount() << ",\"fields\":[";
+    bool first = true;
+    for (const source::FieldDef& f : t.Fields()) {
+        out << (first ? "" : ",") << "{\"name\":" << Json(text::Cp1251ToUtf8(f.Name))
+            << ",\"type\":" << Json(FieldTypeName(f.Type)) << ",\"ordinal\":" << int{f.Type}
+            << ",\"size\":" << f.Size << ",\"precision\":" << f.Precision
+            << ",\"required\":" << (f.Required ? "true" : "false") << "}";
+        first = false;
+    }
+    out << "],\"indexes\":[";
+    first = true;
+    for (const source::IndexDef& x : t.Indexes()) {
+        out << (first ? "" : ",") << "{\"name\":" << Json(text::Cp1251ToUtf8(x.Name))
+            << ",\"fields\":" << Json(text::Cp1251ToUtf8(x.Fields))
+            << ",\"options\":" << int{x.Options}
+            << ",\"expression\":" << Json(text::Cp1251ToUtf8(x.Expression)) << "}";
+        first = false;
+    }
+    out << "]}\n";
+}
+
+}  // namespace
+
+int RunTables(const Words& words) {
+    Args args(words, SourceOptions());
+    if (Help(args, kTablesHelp)) return 0;
+    SourceCommand command(args, 0);
+    for (const std::string& name : command.TableNames())
+        std::cout << name << "\n";
+    return 0;
+}
+
+int RunDescribe(const Words& words) {
+    Args args(words, SourceOptions({{"json", false}}));
+    if (Help(args, kDescribeHelp)) return 0;
+    SourceCommand command(args, 1);
+    auto table = command.OpenTable(command.Rest().front());
+    // Built whole first, so that an error leaves no half description behind.
+    std::ostringstream out;
+    if (args.Has("json"))
+        DescribeJson(out, command.Rest().front(), *table);
+    else
+        DescribeText(out, command.Rest().front(), *table);
+    std::cout << out.str();
+    return 0;
+}
+
+int RunDump(const Words& words) {
+    Args args(words, SourceOptions({{"blobs", true}}));
+    if (Help(args, kDumpHelp)) return 0;
+    BlobForm blobs = BlobForm::Hex;
+    if (auto form = args.Value("blobs")) {
+        if (*form == "hash")
+            blobs = BlobForm::Hash;
+        else if (*form != "hex")
+            throw UsageError("--blobs takes hex or hash, not '" + *form + "'");
+    }
+    SourceCommand command(args, 1);
+    auto table = command.OpenTable(command.Rest().front());
+    std::string buffer;
+    for (int i = 0; i < table->FieldCount(); ++i) {
+        buffer += (i ? "," : "") +
+                  CsvText(text::Cp1251ToUtf8(table->Fields()[static_cast<std::size_t>(i)].Name));
+    }
+    buffer += "\r\n";
+    for (table->First(); !table->Eof(); table->Next()) {
+        for (int i = 0; i < table->FieldCount(); ++i) {
+            if (i) buffer += ',';
+            buffer += CsvCell(table->GetValue(i), table->Type(i), blobs);
+        }
+        buffer += "\r\n";
+        if (buffer.size() > (1u << 16)) {
+            std::cout.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+    }
+    std::cout.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    std::cout.flush();
+    return std::cout ? 0 : 2;
 }
 
 }  // namespace dorvask::cli

@@ -1,9 +1,266 @@
 #include "source/dbase/dbase_table.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "model/types.h"
+#include "source/dbase/code_pages.h"
+#include "source/dbase/dbf_header.h"
+#include "source/dbase/dbf_indexes.h"
+#include "source/dbase/dbf_values.h"
+#include "source/dbase/file_access.h"
+#include "source/dbase/memo_file.h"
+
 namespace dorvask::source {
 
-std::unique_ptr<SourceTable> OpenDbaseTable(const std::filesystem::path& file, const OpenOptions&) {
-    throw SourceError("Reading " + file.string() + " is not supported yet");
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records are read in chunks of about this many bytes.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+// How much character data decides the code page of a table that does not name one.
+constexpr std::size_t kGuessSampleBytes = 64 * 1024;
+
+class DbaseTable : public SourceTable {
+  public:
+    DbaseTable(const fs::path& path, const OpenOptions& options);
+
+    const std::vector<FieldDef>& Fields() const override { return fields_; }
+    const std::vector<IndexDef>& Indexes() const override { return indexes_; }
+    std::int64_t RecordCount() const override;
+    std::string CodePage() const override { return codepage_; }
+
+    void First() override;
+    void Next() override;
+    bool Eof() const override { return current_ >= header_.record_count; }
+
+    Value GetValue(int field) const override;
+    std::string Binary(int field) const override;
+
+  private:
+    std::string DecideCodePage(const OpenOptions& options) const;
+    void OpenMemoFile();
+    // Moves to the first live record at or after `record`.
+    void SeekLive(std::uint32_t record);
+    const char* Record(std::uint32_t record);
+    std::string_view RawField(const DbfField& f) const;
+    const DbfField& Stored(int field) const;
+    bool NullFlagSet(int bit) const;
+    // The stored bytes of a memo field's memo; nullopt when the field points at none.
+    std::optional<std::string> MemoBytes(const DbfField& f, std::string_view raw) const;
+    [[noreturn]] void FailField(const DbfField& f, const std::string& reason) const;
+
+    BinaryFile file_;
+    DbfHeader header_;
+    std::string codepage_;
+    std::vector<FieldDef> fields_;
+    std::vector<std::size_t> stored_;  // model field -> header field
+    std::vector<IndexDef> indexes_;
+    std::unique_ptr<MemoFile> memo_;
+    fs::path missing_memo_;
+    mutable std::optional<std::int64_t> live_count_;
+
+    std::string chunk_;
+    std::uint32_t chunk_first_ = 0;
+    std::uint32_t chunk_records_ = 0;
+    std::uint32_t current_ = 0;
+    const char* record_ = nullptr;
+};
+
+DbaseTable::DbaseTable(const fs::path& path, const OpenOptions& options)
+    : file_(path), header_(ReadDbfHeader(file_)) {
+    codepage_ = DecideCodePage(options);
+    for (std::size_t i = 0; i < header_.fields.size(); ++i) {
+        const DbfField& f = header_.fields[i];
+        // _NullFlags and other system fields are bookkeeping, not data.
+        if (f.type == '0' || (f.flags & kFieldSystem)) continue;
+        fields_.push_back(DescribeDbfField(f, header_.flavor, codepage_));
+        stored_.push_back(i);
+    }
+    if (fields_.empty()) throw SourceError(path.string() + " has no data fields");
+    if (header_.HasMemoFields()) OpenMemoFile();
+    indexes_ = ReadProductionIndex(path, header_, fields_, codepage_);
+    First();
+}
+
+std::string DbaseTable::DecideCodePage(const OpenOptions& options) const {
+    if (!options.codepage.empty()) return ResolveCodePage(options.codepage);
+    std::string cp = CodePageFromLanguageDriver(header_.language_driver);
+    if (!cp.empty()) return cp;
+    if (header_.flavor == DbfFlavor::DBase7) {
+        std::string name = file_.ReadSome(32, 32);
+        cp = CodePageFromDriverName(name.substr(0, name.find('\0')));
+        if (!cp.empty()) return cp;
+    }
+    // Unmarked tables: judge by the names and the character data of the first records.
+    std::string sample;
+    for (const DbfField& f : header_.fields)
+        sample += f.raw_name;
+    std::uint32_t records = std::min<std::uint32_t>(
+        header_.record_count, static_cast<std::uint32_t>(std::max<std::size_t>(
+                                  1, kGuessSampleBytes / header_.record_length)));
+    std::string data = file_.ReadSome(header_.header_length,
+                                      static_cast<std::size_t>(records) * header_.record_length);
+    for (std::uint32_t r = 0; r < records; ++r) {
+        for (const DbfField& f : header_.fields) {
+            if (f.type != 'C') continue;
+            std::size_t at = static_cast<std::size_t>(r) * header_.record_length +
+                             static_cast<std::size_t>(f.offset);
+            if (at + static_cast<std::size_t>(f.length) > data.size()) continue;
+            sample += TrimCharacterField(
+                std::string_view(data).substr(at, static_cast<std::size_t>(f.length)));
+            sample += ' ';
+        }
+    }
+    return GuessCodePage(sample);
+}
+
+void DbaseTable::OpenMemoFile() {
+    const fs::path& path = file_.Path();
+    bool fox = header_.IsFoxPro();
+    fs::path memo = FindSibling(path, fox ? ".FPT" : ".DBT");
+    if (memo.empty()) {
+        // A table copied without its memo file still gives every other field.
+        missing_memo_ = ExpectedSibling(path, fox ? ".FPT" : ".DBT");
+        return;
+    }
+    MemoFile::Format format = fox                                   ? MemoFile::Format::FoxPro
+                              : header_.flavor == DbfFlavor::DBase3 ? MemoFile::Format::DBase3
+                                                                    : MemoFile::Format::DBase4;
+    memo_ = std::make_unique<MemoFile>(memo, format);
+}
+
+std::int64_t DbaseTable::RecordCount() const {
+    if (live_count_) return *live_count_;
+    // Deleted records stay in the file until it is packed; the count is of live ones, so the
+    // flags are counted once, on first request.
+    std::int64_t live = 0;
+    std::uint32_t per_chunk =
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, kChunkBytes / header_.record_length));
+    for (std::uint32_t first = 0; first < header_.record_count; first += per_chunk) {
+        std::uint32_t n = std::min(per_chunk, header_.record_count - first);
+        std::string chunk = file_.Read(
+            header_.header_length + static_cast<std::uint64_t>(first) * header_.record_length,
+            static_cast<std::size_t>(n) * header_.record_length, "the records");
+        for (std::uint32_t r = 0; r < n; ++r) {
+            if (chunk[static_cast<std::size_t>(r) * header_.record_length] != '*') ++live;
+        }
+    }
+    live_count_ = live;
+    return live;
+}
+
+const char* DbaseTable::Record(std::uint32_t record) {
+    if (record < chunk_first_ || record >= chunk_first_ + chunk_records_) {
+        std::uint32_t per_chunk = static_cast<std::uint32_t>(
+            std::max<std::size_t>(1, kChunkBytes / header_.record_length));
+        std::uint32_t n = std::min(per_chunk, header_.record_count - record);
+        chunk_ = file_.Read(
+            header_.header_length + static_cast<std::uint64_t>(record) * header_.record_length,
+            static_cast<std::size_t>(n) * header_.record_length, "the records");
+        chunk_first_ = record;
+        chunk_records_ = n;
+    }
+    return chunk_.data() + static_cast<std::size_t>(record - chunk_first_) * header_.record_length;
+}
+
+void DbaseTable::SeekLive(std::uint32_t record) {
+    record_ = nullptr;
+    for (current_ = record; current_ < header_.record_count; ++current_) {
+        const char* r = Record(current_);
+        if (*r != '*') {
+            record_ = r;
+            return;
+        }
+    }
+}
+
+void DbaseTable::First() {
+    SeekLive(0);
+}
+
+void DbaseTable::Next() {
+    if (!Eof()) SeekLive(current_ + 1);
+}
+
+const DbfField& DbaseTable::Stored(int field) const {
+    if (field < 0 || static_cast<std::size_t>(field) >= stored_.size()) {
+        throw SourceError(file_.Path().string() + " has no field number " + std::to_string(field));
+    }
+    if (record_ == nullptr)
+        throw SourceError(file_.Path().string() + ": there is no current record");
+    return header_.fields[stored_[static_cast<std::size_t>(field)]];
+}
+
+std::string_view DbaseTable::RawField(const DbfField& f) const {
+    return std::string_view(record_ + f.offset, static_cast<std::size_t>(f.length));
+}
+
+bool DbaseTable::NullFlagSet(int bit) const {
+    if (bit < 0 || header_.null_flags_field < 0) return false;
+    const DbfField& flags = header_.fields[static_cast<std::size_t>(header_.null_flags_field)];
+    auto byte = static_cast<unsigned char>(record_[flags.offset + bit / 8]);
+    return (byte >> (bit % 8)) & 1;
+}
+
+void DbaseTable::FailField(const DbfField& f, const std::string& reason) const {
+    throw SourceError(file_.Path().string() + ", record " + std::to_string(current_ + 1) +
+                      ", field " + DecodeToUtf8(f.raw_name, codepage_) + ": " + reason);
+}
+
+std::optional<std::string> DbaseTable::MemoBytes(const DbfField& f, std::string_view raw) const {
+    std::optional<std::uint64_t> block;
+    try {
+        block = MemoBlock(raw);
+    } catch (const FieldValueError& e) {
+        FailField(f, e.what());
+    }
+    if (!block) return std::nullopt;
+    if (!memo_) FailField(f, "the memo file " + missing_memo_.string() + " is missing");
+    try {
+        return memo_->Read(*block);
+    } catch (const SourceError& e) {
+        FailField(f, e.what());
+    }
+}
+
+Value DbaseTable::GetValue(int field) const {
+    const DbfField& f = Stored(field);
+    if (NullFlagSet(f.null_bit)) return Value::Null();
+    std::string_view raw = RawField(f);
+    if (f.varlength_bit >= 0 && NullFlagSet(f.varlength_bit)) {
+        // The used length is in the field's last byte.
+        auto used = static_cast<unsigned char>(raw.back());
+        if (used >= raw.size())
+            FailField(f, "its length byte " + std::to_string(used) + " exceeds the field");
+        raw = raw.substr(0, used);
+    }
+    if (f.IsMemo()) {
+        std::optional<std::string> bytes = MemoBytes(f, raw);
+        if (!bytes) return Value::Null();
+        if (Type(field) == ftMemo) return Value::Str(DecodeToUtf8(*bytes, codepage_));
+        return Value::Bytes(std::move(*bytes));
+    }
+    try {
+        return DecodeDbfField(f, raw, header_.flavor, codepage_);
+    } catch (const FieldValueError& e) {
+        FailField(f, e.what());
+    }
+}
+
+std::string DbaseTable::Binary(int field) const {
+    const DbfField& f = Stored(field);
+    if (!f.IsMemo()) return SourceTable::Binary(field);
+    if (NullFlagSet(f.null_bit)) return {};
+    return MemoBytes(f, RawField(f)).value_or(std::string());
+}
+
+}  // namespace
+
+std::unique_ptr<SourceTable> OpenDbaseTable(const std::filesystem::path& file,
+                                            const OpenOptions& options) {
+    return std::make_unique<DbaseTable>(file, options);
 }
 
 }  // namespace dorvask::source

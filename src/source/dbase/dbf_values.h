@@ -1,0 +1,36 @@
+#pragma once
+// Field types and values of .DBF records: the TFieldType each dBase/FoxPro type is reported as,
+// and the decoding of a field's stored bytes into a Value. Memo fields are read by the table,
+// which owns the memo file; here they only yield their block number.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "source/dbase/dbf_header.h"
+#include "source/engine.h"
+
+namespace dorvask::source {
+
+// A stored value that cannot be read; the table adds the file, record and field.
+class FieldValueError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The field definition as the model sees it; the name is converted to cp1251.
+FieldDef DescribeDbfField(const DbfField& field, DbfFlavor flavor, const std::string& codepage);
+
+// The value of a non-memo field from its stored bytes (exactly field.length of them).
+Value DecodeDbfField(const DbfField& field, std::string_view raw, DbfFlavor flavor,
+                     const std::string& codepage);
+
+// The memo block a memo field points at; nullopt for an empty field.
+std::optional<std::uint64_t> MemoBlock(std::string_view raw);
+
+// Character data as the BDE gave it: up to the first NUL, trailing blanks removed.
+std::string_view TrimCharacterField(std::string_view raw);
+
+}  // namespace dorvask::source

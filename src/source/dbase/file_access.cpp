@@ -1,0 +1,109 @@
+#include "source/dbase/file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "model/text.h"
+#include "source/engine.h"
+
+namespace dorvask::source {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LowerLatin(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+}  // namespace
+
+BinaryFile::BinaryFile(fs::path path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        throw SourceError("Cannot open " + path_.string() + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw SourceError("Cannot read " + path_.string() + ": it is not a regular file");
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+BinaryFile::~BinaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string BinaryFile::ReadSome(std::uint64_t offset, std::size_t length) const {
+    if (offset >= size_) return {};
+    if (length > size_ - offset) length = static_cast<std::size_t>(size_ - offset);
+    std::string out(length, '\0');
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n =
+            ::pread(fd_, out.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw SourceError("Cannot read " + path_.string() + ": " + std::strerror(errno));
+        }
+        if (n == 0) break;  // the file shrank under us
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    return out;
+}
+
+std::string BinaryFile::Read(std::uint64_t offset, std::size_t length,
+                             std::string_view what) const {
+    std::string out = ReadSome(offset, length);
+    if (out.size() != length) {
+        throw SourceError(path_.string() + " is truncated: " + std::string(what) + " needs " +
+                          std::to_string(length) + " bytes at offset " + std::to_string(offset) +
+                          ", the file has " + std::to_string(size_));
+    }
+    return out;
+}
+
+fs::path FindSibling(const fs::path& file, std::string_view extension) {
+    fs::path dir = file.parent_path();
+    std::string stem = file.stem().string();
+    std::string upper_ext = text::UpperLatin(extension);
+    std::error_code ec;
+    // The usual spellings first: they need no directory scan.
+    for (const std::string& ext : {upper_ext, LowerLatin(upper_ext)}) {
+        fs::path candidate = dir / (stem + ext);
+        if (fs::is_regular_file(candidate, ec)) return candidate;
+    }
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
+    if (ec) return {};
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return {};
+        const fs::path& p = it->path();
+        if (text::UpperLatin(p.extension().string()) == upper_ext &&
+            text::EqualIgnoringLatinCase(p.stem().string(), stem) && it->is_regular_file(ec)) {
+            return p;
+        }
+    }
+    return {};
+}
+
+fs::path ExpectedSibling(const fs::path& file, std::string_view extension) {
+    std::string own = file.extension().string();
+    bool lower = own.size() > 1 && std::islower(static_cast<unsigned char>(own[1]));
+    std::string ext = text::UpperLatin(extension);
+    fs::path p = file;
+    p.replace_extension(lower ? LowerLatin(ext) : ext);
+    return p;
+}
+
+}  // namespace dorvask::source
