@@ -7,9 +7,10 @@
 #   scripts/fbserver.sh env     print the shell exports the tests read
 #
 # The instance never touches the system's server: the FIREBIRD variable points the server at
-# a root folder of its own (firebird.conf, plugins.conf, databases.conf, firebird.msg) with
-# its own port, its own security database and its own lock and temporary folders. Only the
-# engine, plugins and character set libraries are shared with the Debian installation.
+# a root folder of its own (firebird.conf, plugins.conf, databases.conf, firebird.msg, the
+# character set library) with its own port, its own security database and its own
+# lock and temporary folders. Only the engine, plugins and character set libraries are
+# shared with the Debian installation.
 set -euo pipefail
 
 FB_LIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
@@ -55,6 +56,11 @@ EOF
     cp "$FB_LIB/plugins.conf" "$ROOT/plugins.conf"
     : >"$ROOT/databases.conf"
     ln -sf "$FB_LIB/firebird.msg" "$ROOT/firebird.msg"
+    # The installed character set definitions load their library from the root folder. A
+    # copy, not a link: the engine resolves links and then misses the module it loaded.
+    rm -rf "$ROOT/intl"
+    mkdir -p "$ROOT/intl"
+    cp "$FB_LIB/intl/libfbintl.so" "$ROOT/intl/libfbintl.so"
 }
 
 new_password() {

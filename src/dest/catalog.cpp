@@ -13,13 +13,13 @@ namespace {
 
 // Closes the query however the reading ends.
 class ClosesQuery {
-public:
+  public:
     explicit ClosesQuery(Query& query) : query_(query) {}
     ~ClosesQuery() { query_.Close(); }
     ClosesQuery(const ClosesQuery&) = delete;
     ClosesQuery& operator=(const ClosesQuery&) = delete;
 
-private:
+  private:
     Query& query_;
 };
 
@@ -57,8 +57,8 @@ void ReadDestinationDomains(Database& database, Transaction& transaction, Query&
     query.Execute();
     while (!query.Eof()) {
         TDomainData d;
-        d.Name = text::Cut(text::Utf8ToCp1251(text::TrimBlanks(query.FieldAsText(0))),
-                           kSqlNameCapacity);
+        d.Name =
+            text::Cut(text::Utf8ToCp1251(text::TrimBlanks(query.FieldAsText(0))), kSqlNameCapacity);
         d.TypeCode = TypeCodeFromServerType(static_cast<std::int16_t>(query.FieldAsInteger(1)));
         d.FieldType = FieldTypeFromTypeCode(d.TypeCode);
         d.Size = static_cast<std::uint16_t>(d.TypeCode == tcChar || d.TypeCode == tcVarchar
@@ -78,8 +78,7 @@ void ListDestinationTables(Query& query, std::vector<std::string>& names) {
     ClosesQuery closes(query);
     names.clear();
     query.SetText(std::vector<std::string>{"select RDB$RELATION_NAME", " from RDB$RELATIONS",
-                                           " where RDB$FLAGS = 1",
-                                           " order by RDB$RELATION_NAME"});
+                                           " where RDB$FLAGS = 1", " order by RDB$RELATION_NAME"});
     ReadNames(query, names);
 }
 

@@ -23,7 +23,6 @@ void ReadDestinationDomains(Database& database, Transaction& transaction, Query&
 void ListDestinationTables(Query& query, std::vector<std::string>& names);
 
 // Column names of a table, trimmed, in position order; an unknown table gives none.
-void ListDestinationFields(Query& query, const std::string& table,
-                           std::vector<std::string>& names);
+void ListDestinationFields(Query& query, const std::string& table, std::vector<std::string>& names);
 
 }  // namespace dorvask::dest

@@ -6,8 +6,8 @@ namespace dorvask::dest {
 
 std::string CodePageOfCharset(std::string_view firebird_name) {
     std::string name = text::UpperLatin(text::TrimBlanks(firebird_name));
-    if (name.empty() || name == "NONE" || name == "OCTETS" || name == "BINARY" ||
-        name == "UTF8" || name == "UTF-8" || name == "UNICODE_FSS") {
+    if (name.empty() || name == "NONE" || name == "OCTETS" || name == "BINARY" || name == "UTF8" ||
+        name == "UTF-8" || name == "UNICODE_FSS") {
         return {};
     }
     auto starts = [&](std::string_view prefix) { return name.rfind(prefix, 0) == 0; };

@@ -101,8 +101,7 @@ void Database::Close() {
 
 void Database::CreateDatabase() {
     if (Connected()) {
-        throw DatabaseError("Cannot create the database " + DBName +
-                            ": the connection is open");
+        throw DatabaseError("Cannot create the database " + DBName + ": the connection is open");
     }
     CheckDialect(SQLDialect);
     std::string statement = "CREATE DATABASE " + QuotedSqlText(DBName) + " ";

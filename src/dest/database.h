@@ -15,7 +15,7 @@ class Transaction;
 class Query;
 
 class Database {
-public:
+  public:
     Database() = default;
     ~Database();
     Database(const Database&) = delete;
@@ -43,7 +43,7 @@ public:
     const std::string& CodePage() const { return code_page_; }
     Firebird::IAttachment* Attachment() const { return attachment_; }
 
-private:
+  private:
     friend class Transaction;
     friend class Query;
 

@@ -10,7 +10,9 @@ Firebird::IMaster* Master() {
     return master;
 }
 
-Firebird::IUtil* Util() { return Master()->getUtilInterface(); }
+Firebird::IUtil* Util() {
+    return Master()->getUtilInterface();
+}
 
 std::string FormatStatus(Firebird::IStatus* status) {
     if (status == nullptr) return "Unknown database error";

@@ -20,14 +20,14 @@ std::string FormatStatus(Firebird::IStatus* status);
 
 // A status object for one sequence of calls; a failing call throws Firebird::FbException.
 class Status {
-public:
+  public:
     Status() : status_(Master()->getStatus()), wrapper_(status_) {}
     ~Status() { status_->dispose(); }
     Status(const Status&) = delete;
     Status& operator=(const Status&) = delete;
     Firebird::ThrowStatusWrapper* get() { return &wrapper_; }
 
-private:
+  private:
     Firebird::IStatus* status_;
     Firebird::ThrowStatusWrapper wrapper_;
 };
@@ -46,7 +46,7 @@ auto Call(F&& f) {
 // Owns one reference of a reference-counted interface.
 template <typename T>
 class Ref {
-public:
+  public:
     Ref() = default;
     explicit Ref(T* p) : p_(p) {}
     ~Ref() { reset(); }
@@ -70,7 +70,7 @@ public:
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 

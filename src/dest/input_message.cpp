@@ -16,7 +16,9 @@ using Status = Firebird::ThrowStatusWrapper;
 constexpr unsigned kMaxVaryingLength = 32765;
 constexpr unsigned kBlobSegment = 32768;
 
-bool IsTextual(ParamKind kind) { return kind == ParamKind::kText || kind == ParamKind::kTextBlob; }
+bool IsTextual(ParamKind kind) {
+    return kind == ParamKind::kText || kind == ParamKind::kTextBlob;
+}
 
 // How one value travels: its type in the message and, for blobs, the blob to create.
 struct Travel {
@@ -109,8 +111,7 @@ void Put(unsigned char* at, T value) {
 }  // namespace
 
 InputMessage::InputMessage(Firebird::IMessageMetadata* declared,
-                           const std::vector<ParamValue>& values,
-                           Firebird::IAttachment* attachment,
+                           const std::vector<ParamValue>& values, Firebird::IAttachment* attachment,
                            Firebird::ITransaction* transaction) {
     if (declared == nullptr) return;
     fb::Call([&](Status* status) {
@@ -141,8 +142,7 @@ InputMessage::InputMessage(Firebird::IMessageMetadata* declared,
             const ParamValue& v = value(i);
             const Travel& t = travel[i];
             unsigned char* at = buffer_.data() + metadata_->getOffset(status, i);
-            Put<ISC_SHORT>(buffer_.data() + metadata_->getNullOffset(status, i),
-                           t.null ? -1 : 0);
+            Put<ISC_SHORT>(buffer_.data() + metadata_->getNullOffset(status, i), t.null ? -1 : 0);
             if (t.null) continue;
             switch (t.type) {
                 case SQL_BLOB:

@@ -13,7 +13,7 @@
 namespace dorvask::dest {
 
 class InputMessage {
-public:
+  public:
     // `declared` is the statement's input metadata; values beyond it are ignored, missing
     // ones are NULL.
     InputMessage(Firebird::IMessageMetadata* declared, const std::vector<ParamValue>& values,
@@ -22,7 +22,7 @@ public:
     Firebird::IMessageMetadata* Metadata() const { return metadata_.get(); }
     unsigned char* Buffer() { return buffer_.empty() ? nullptr : buffer_.data(); }
 
-private:
+  private:
     fb::Ref<Firebird::IMessageMetadata> metadata_;
     std::vector<unsigned char> buffer_;
 };

@@ -26,7 +26,9 @@ T Get(const unsigned char* at) {
     return value;
 }
 
-bool HasCharset(unsigned charset) { return charset != kCharsetNone && charset != kCharsetOctets; }
+bool HasCharset(unsigned charset) {
+    return charset != kCharsetNone && charset != kCharsetOctets;
+}
 
 std::string ScaledText(std::int64_t value, int scale) {
     if (scale >= 0) {
@@ -36,8 +38,8 @@ std::string ScaledText(std::int64_t value, int scale) {
     }
     bool negative = value < 0;
     // The magnitude as unsigned, so the smallest int64 needs no special case.
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                       : static_cast<std::uint64_t>(value);
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::string digits = std::to_string(magnitude);
     std::size_t places = static_cast<std::size_t>(-scale);
     if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
@@ -117,10 +119,18 @@ std::string OutputRow::BlobText(const Column& c, const Source& source) const {
         std::vector<unsigned char> bpb;
         if (c.sub_type == isc_blob_text && HasCharset(c.charset) && c.charset != kCharsetUtf8) {
             bpb = {isc_bpb_version1,
-                   isc_bpb_source_type, 1, isc_blob_text,
-                   isc_bpb_source_interp, 1, static_cast<unsigned char>(c.charset),
-                   isc_bpb_target_type, 1, isc_blob_text,
-                   isc_bpb_target_interp, 1, static_cast<unsigned char>(kCharsetUtf8)};
+                   isc_bpb_source_type,
+                   1,
+                   isc_blob_text,
+                   isc_bpb_source_interp,
+                   1,
+                   static_cast<unsigned char>(c.charset),
+                   isc_bpb_target_type,
+                   1,
+                   isc_blob_text,
+                   isc_bpb_target_interp,
+                   1,
+                   static_cast<unsigned char>(kCharsetUtf8)};
         }
         fb::Ref<Firebird::IBlob> blob(source.attachment->openBlob(
             status, source.transaction, &id, static_cast<unsigned>(bpb.size()),

@@ -13,7 +13,7 @@
 namespace dorvask::dest {
 
 class OutputRow {
-public:
+  public:
     OutputRow() = default;
     // `declared` is the statement's output metadata (may be null).
     explicit OutputRow(Firebird::IMessageMetadata* declared);
@@ -34,7 +34,7 @@ public:
     std::string AsText(unsigned i, const Source& source) const;
     std::int64_t AsInteger(unsigned i, const Source& source) const;
 
-private:
+  private:
     struct Column {
         unsigned type = 0;
         int sub_type = 0;

@@ -138,9 +138,8 @@ std::vector<unsigned char> TransactionParameterBlock(const std::vector<std::stri
         if (known == nullptr) {
             throw DatabaseError("Unknown transaction parameter \"" + name + "\"");
         }
-        fb::Call([&](Firebird::ThrowStatusWrapper* status) {
-            builder->insertTag(status, known->tag);
-        });
+        fb::Call(
+            [&](Firebird::ThrowStatusWrapper* status) { builder->insertTag(status, known->tag); });
     }
     return Bytes(builder.get());
 }

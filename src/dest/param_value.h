@@ -7,7 +7,7 @@
 namespace dorvask::dest {
 
 enum class ParamKind {
-    kUnset,     // sent as NULL
+    kUnset,  // sent as NULL
     kNull,
     kText,      // UTF-8 in `bytes`
     kInteger,   // `integer`

@@ -101,12 +101,13 @@ void Query::RequireReady(const char* action) const {
         throw DatabaseError(std::string("Cannot ") + action + ": the database is not connected");
     }
     if (transaction_ == nullptr || !transaction_->Active()) {
-        throw DatabaseError(std::string("Cannot ") + action +
-                            ": the transaction is not active");
+        throw DatabaseError(std::string("Cannot ") + action + ": the transaction is not active");
     }
 }
 
-bool Query::Prepared() const { return static_cast<bool>(state_->statement); }
+bool Query::Prepared() const {
+    return static_cast<bool>(state_->statement);
+}
 
 void Query::Prepare() {
     RequireReady("prepare the statement");
@@ -147,8 +148,8 @@ void Query::Execute() {
                                  s.row.Metadata(), s.row.Buffer());
             s.has_row = true;
         } else {
-            s.statement->execute(status, transaction, input.Metadata(), input.Buffer(),
-                                 nullptr, nullptr);
+            s.statement->execute(status, transaction, input.Metadata(), input.Buffer(), nullptr,
+                                 nullptr);
         }
     });
     if (s.cursor) Fetch();
@@ -161,7 +162,9 @@ void Query::Fetch() {
     });
 }
 
-bool Query::Eof() const { return !state_->has_row; }
+bool Query::Eof() const {
+    return !state_->has_row;
+}
 
 void Query::Next() {
     if (!state_->has_row) return;
@@ -172,7 +175,9 @@ void Query::Next() {
     }
 }
 
-int Query::FieldCount() const { return static_cast<int>(state_->row.Count()); }
+int Query::FieldCount() const {
+    return static_cast<int>(state_->row.Count());
+}
 
 void Query::CheckField(int index) const {
     if (index < 0 || index >= FieldCount()) {
@@ -206,7 +211,9 @@ bool Query::FieldIsNull(int index) const {
     return state_->row.IsNull(static_cast<unsigned>(index));
 }
 
-int Query::ParamCount() const { return static_cast<int>(state_->values.size()); }
+int Query::ParamCount() const {
+    return static_cast<int>(state_->values.size());
+}
 
 int Query::ParamIndex(std::string_view name) const {
     const auto& names = state_->marked.names;
@@ -262,9 +269,13 @@ ParamValue BytesValue(ParamKind kind, std::string_view bytes) {
 
 }  // namespace
 
-void Param::SetNull() { Assign(Value(ParamKind::kNull)); }
+void Param::SetNull() {
+    Assign(Value(ParamKind::kNull));
+}
 
-void Param::SetText(std::string_view utf8) { Assign(BytesValue(ParamKind::kText, utf8)); }
+void Param::SetText(std::string_view utf8) {
+    Assign(BytesValue(ParamKind::kText, utf8));
+}
 
 void Param::SetInteger(std::int64_t value) {
     ParamValue v = Value(ParamKind::kInteger);
@@ -278,7 +289,9 @@ void Param::SetFloat(double value) {
     Assign(v);
 }
 
-void Param::SetDecimal(std::string_view decimal) { Assign(DecimalValue(decimal)); }
+void Param::SetDecimal(std::string_view decimal) {
+    Assign(DecimalValue(decimal));
+}
 
 void Param::SetDate(double days) {
     ParamValue v = Value(ParamKind::kDate);
@@ -306,12 +319,16 @@ void Param::SetBoolean(bool value) {
     Assign(v);
 }
 
-void Param::SetBlob(std::string_view bytes) { Assign(BytesValue(ParamKind::kBlob, bytes)); }
+void Param::SetBlob(std::string_view bytes) {
+    Assign(BytesValue(ParamKind::kBlob, bytes));
+}
 
 void Param::SetBlob(const void* data, std::size_t size) {
     SetBlob(std::string_view(static_cast<const char*>(data), size));
 }
 
-void Param::SetTextBlob(std::string_view utf8) { Assign(BytesValue(ParamKind::kTextBlob, utf8)); }
+void Param::SetTextBlob(std::string_view utf8) {
+    Assign(BytesValue(ParamKind::kTextBlob, utf8));
+}
 
 }  // namespace dorvask::dest

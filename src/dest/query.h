@@ -20,7 +20,7 @@ struct ParamValue;
 // One parameter, or every marker that carries one name. Dates are days from 30 December
 // 1899 with the time as the fraction of a day.
 class Param {
-public:
+  public:
     void SetNull();
     void SetText(std::string_view utf8);
     void SetInteger(std::int64_t value);
@@ -37,7 +37,7 @@ public:
     // UTF-8 text for a text blob, readable whatever the column's character set.
     void SetTextBlob(std::string_view utf8);
 
-private:
+  private:
     friend class Query;
     Param(Query& query, std::vector<int> positions)
         : query_(&query), positions_(std::move(positions)) {}
@@ -48,7 +48,7 @@ private:
 };
 
 class Query {
-public:
+  public:
     Query(Database& database, Transaction& transaction);
     ~Query();
     Query(const Query&) = delete;
@@ -87,7 +87,7 @@ public:
     // Raises DatabaseError for a name no marker carries.
     Param ParamByName(std::string_view name);
 
-private:
+  private:
     friend class Database;
     friend class Transaction;
     friend class Param;

@@ -67,6 +67,8 @@ std::string DefaultAdminPassword(const PasswordSources& sources) {
     return {};
 }
 
-std::string DefaultAdminPassword() { return DefaultAdminPassword(DefaultPasswordSources()); }
+std::string DefaultAdminPassword() {
+    return DefaultAdminPassword(DefaultPasswordSources());
+}
 
 }  // namespace dorvask::dest

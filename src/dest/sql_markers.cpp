@@ -6,8 +6,8 @@ namespace {
 
 bool IsNameChar(char c) {
     unsigned char u = static_cast<unsigned char>(c);
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$' || c == '#' || c == '%' || c == '.' || u >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '#' || c == '%' || c == '.' || u >= 0x80;
 }
 
 // The position just after a literal or quoted name that starts at `start` with `quote`;

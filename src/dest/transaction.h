@@ -15,7 +15,7 @@ class Database;
 class Query;
 
 class Transaction {
-public:
+  public:
     explicit Transaction(Database& database);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -34,7 +34,7 @@ public:
     Firebird::ITransaction* Handle() const { return handle_; }
     Database* DefaultDatabase() const { return database_; }
 
-private:
+  private:
     friend class Database;
     friend class Query;
 
