@@ -1,0 +1,258 @@
+#include "script/creating_page.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "dest/database.h"
+#include "dest/database_error.h"
+#include "dest/query.h"
+#include "dest/transaction.h"
+#include "model/text.h"
+#include "script/ddl.h"
+
+namespace dorvask {
+
+namespace {
+
+Button MakeButton(const char* name, const char* caption, const char* hint, bool enabled = true) {
+    return {name, caption, hint, enabled, true};
+}
+
+CheckList MakeCheckList(const char* name) {
+    CheckList c;
+    c.Name = name;
+    return c;
+}
+
+}  // namespace
+
+void SaveLinesCp1251(const std::string& file, const std::vector<std::string>& lines) {
+    std::string data;
+    for (const std::string& line : lines)
+        data += text::Utf8ToCp1251(line) + "\r\n";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(data.data(), static_cast<std::streamsize>(data.size())) ||
+        !out.flush()) {
+        throw std::runtime_error("Cannot create file " + file);
+    }
+}
+
+CreatingPage::CreatingPage(TTableDataList& tables, TFieldDataList& fields, TIndexDataList& indexes,
+                           TDomainDataList& domains, bool& script_generated,
+                           dest::Database& database, dest::Transaction& transaction,
+                           dest::Query& query, FileDialog& save_dialog, Host& host)
+    : tables_(tables),
+      fields_(fields),
+      indexes_(indexes),
+      domains_(domains),
+      script_generated_(script_generated),
+      database_(database),
+      transaction_(transaction),
+      query_(query),
+      save_dialog_(save_dialog),
+      host_(host) {
+    lblScript = {"lblScript", "SQL script", "", true, true};
+    lblDomains = {"lblDomains", "Domains", "", true, true};
+    lblTableNames = {"lblTableNames", "Table Names", "", true, true};
+    clbxSDomains = MakeCheckList("clbxSDomains");
+    btnCreateDomain =
+        MakeButton("btnCreateDomain", "&Generate 1", "Generate SQL for Selected Domain");
+    btnCreateAllDomains =
+        MakeButton("btnCreateAllDomains", "All Domains", "Generate SQL for all Checked Domains");
+    clbxSTables = MakeCheckList("clbxSTables");
+    btnCreateIBTable =
+        MakeButton("btnCreateIBTable", "&Generate 1", "Generate Selected Table description");
+    btnCreateAllTables = MakeButton("btnCreateAllTables", "All Tables",
+                                    "Generate descriptions for all Checked Tables ");
+    chkCreateIndexes.Name = "chkCreateIndexes";
+    chkCreateIndexes.Caption = "With Indexes";
+    chkCreateIndexes.Checked = true;
+    chkCreateGenerators.Name = "chkCreateGenerators";
+    chkCreateGenerators.Caption = "with Generators";
+    chkCreateGenerators.Enabled = false;
+    lbxAliasTables.Name = "lbxAliasTables";
+    lbxAliasTables.Visible = false;
+    memSQL.Name = "memSQL";
+    btnSaveScript = MakeButton("btnSaveScript", "&Save Script", "Save SQL script to file");
+    btnLoadScript = MakeButton("btnLoadScript", "&Load Script", "Load SQL script from file", false);
+    btnClearScript = MakeButton("btnClearScript", "&Clear Script", "Clear SQL script");
+    memSQLText.Name = "memSQLText";
+    memSQLText.Lines = {"memSQLText"};
+    btnSaveSQLText = MakeButton("btnSaveSQLText", "&Save SQL", "Save SQL statement to file");
+    btnExecSQL = MakeButton("btnExecSQL", "&Execute 1",
+                            "Create Table according description from INI in current Directory");
+    chkListSQL = MakeCheckList("chkListSQL");
+    btnGenerateAll = MakeButton("btnGenerateAll", "Generate &All", "Generate SQL for All Objects");
+    btnExecScript =
+        MakeButton("btnExecScript", "Execute &Script", "Create Domains and Tables from SQL Script");
+    btnExecuteSelectedSQLs = MakeButton("btnExecuteSelectedSQLs", "Execute Selected",
+                                        "Execute Selected Items from Script");
+}
+
+void CreatingPage::FillCreatingLists() {
+    clbxSTables.Clear();
+    for (const TTableData& t : tables_) {
+        clbxSTables.Items.push_back({text::Cp1251ToUtf8(t.NewName.str()), t.Use, t.Use});
+    }
+    clbxSDomains.Clear();
+    for (const TDomainData& d : domains_) {
+        clbxSDomains.Items.push_back({text::Cp1251ToUtf8(d.Name.str()), d.Checked, !d.Existing});
+    }
+}
+
+void CreatingPage::Append(const GeneratedText& text) {
+    for (const std::string& line : text.lines)
+        memSQL.Lines.push_back(text::Cp1251ToUtf8(line));
+    for (const std::string& item : text.items)
+        chkListSQL.Items.push_back({text::Cp1251ToUtf8(item), true, true});
+}
+
+void CreatingPage::GenerateCreateDomain(std::int32_t d) {
+    GeneratedText text;
+    dorvask::GenerateCreateDomain(domains_[d], text);
+    Append(text);
+}
+
+void CreatingPage::GenerateCreateTable(std::int32_t t) {
+    GeneratedText text;
+    dorvask::GenerateCreateTable(t, tables_, fields_, indexes_, domains_, text);
+    Append(text);
+}
+
+void CreatingPage::GenerateCreateIndexes(std::int32_t t) {
+    GeneratedText text;
+    dorvask::GenerateCreateIndexes(t, tables_, fields_, indexes_, text);
+    Append(text);
+}
+
+void CreatingPage::btnCreateDomainClick() {
+    // Without a selected entry there is nothing to generate.
+    const int i = clbxSDomains.ItemIndex;
+    if (i >= 0 && i < static_cast<int>(clbxSDomains.Items.size()) && domains_.Contains(i)) {
+        GenerateCreateDomain(i);
+    }
+}
+
+void CreatingPage::btnCreateAllDomainsClick() {
+    for (std::size_t i = 0; i < clbxSDomains.Items.size(); ++i) {
+        const CheckListItem& item = clbxSDomains.Items[i];
+        if (item.Checked && item.Enabled && domains_.Contains(static_cast<std::int64_t>(i))) {
+            GenerateCreateDomain(static_cast<std::int32_t>(i));
+        }
+    }
+    script_generated_ = true;
+}
+
+void CreatingPage::btnCreateIBTableClick() {
+    const int i = clbxSTables.ItemIndex;
+    if (i < 0 || i >= static_cast<int>(clbxSTables.Items.size())) {
+        host_.ShowMessage("No table name selected");
+        return;
+    }
+    if (!clbxSTables.Items[static_cast<std::size_t>(i)].Enabled || !tables_.Contains(i)) return;
+    GenerateCreateTable(i);
+    if (chkCreateIndexes.Checked) GenerateCreateIndexes(i);
+}
+
+void CreatingPage::btnCreateAllTablesClick() {
+    for (std::size_t i = 0; i < clbxSTables.Items.size(); ++i) {
+        const auto t = static_cast<std::int32_t>(i);
+        if (!clbxSTables.Items[i].Checked || !tables_.Contains(t)) continue;
+        GenerateCreateTable(t);
+        if (chkCreateIndexes.Checked) GenerateCreateIndexes(t);
+    }
+    script_generated_ = true;
+}
+
+void CreatingPage::btnGenerateAllClick() {
+    btnCreateAllDomainsClick();
+    btnCreateAllTablesClick();
+}
+
+void CreatingPage::Connect() {
+    if (!database_.Connected()) database_.Open();
+    if (transaction_.Active()) transaction_.Commit();
+}
+
+int CreatingPage::ExecuteScript(const std::string& text) {
+    int executed = 0;
+    auto finish = [&] {
+        if (transaction_.Active()) transaction_.Commit();
+        host_.ShowMessage(std::to_string(executed) + " SQL scripts executed");
+    };
+    try {
+        transaction_.Start();
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != ';') continue;
+            std::string statement = text.substr(start, i + 1 - start);
+            start = i + 1;
+            try {
+                query_.Close();
+                query_.SetText(statement);
+                query_.Execute();
+                ++executed;
+            } catch (const dest::DatabaseError& e) {
+                host_.ShowMessage(e.what());
+            } catch (const std::exception&) {
+                host_.ShowMessage("Error in script!");
+            }
+        }
+    } catch (...) {
+        try {
+            finish();
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    finish();
+    return executed;
+}
+
+void CreatingPage::btnExecScriptClick() {
+    Connect();
+    ExecuteScript(memSQL.Text());
+}
+
+void CreatingPage::btnExecSQLClick() {
+    Connect();
+    transaction_.Start();
+    query_.Close();
+    query_.SetText(memSQL.Lines);
+    query_.Execute();
+    transaction_.Commit();
+}
+
+void CreatingPage::btnSaveScriptClick() {
+    if (host_.RunFileDialog(save_dialog_, true))
+        SaveLinesCp1251(save_dialog_.FileName, memSQL.Lines);
+}
+
+void CreatingPage::btnLoadScriptClick() {
+    if (!host_.RunFileDialog(save_dialog_, false)) return;
+    std::ifstream in(save_dialog_.FileName, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open file " + save_dialog_.FileName);
+    std::ostringstream data;
+    data << in.rdbuf();
+    memSQL.SetText(text::Cp1251ToUtf8(data.str()));
+    chkListSQL.Clear();
+}
+
+void CreatingPage::btnClearScriptClick() {
+    memSQL.Lines.clear();
+    chkListSQL.Clear();
+}
+
+void CreatingPage::btnSaveSQLTextClick() {
+    if (host_.RunFileDialog(save_dialog_, true))
+        SaveLinesCp1251(save_dialog_.FileName, memSQLText.Lines);
+}
+
+void CreatingPage::chkListSQLClick() {
+    const int i = chkListSQL.ItemIndex;
+    if (i < 0 || i >= static_cast<int>(chkListSQL.Items.size())) return;
+    memSQLText.Lines = {chkListSQL.Items[static_cast<std::size_t>(i)].Text};
+}
+
+}  // namespace dorvask

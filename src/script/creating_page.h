@@ -1,0 +1,85 @@
+#pragma once
+// The Creating page: the check lists of domains and tables to generate, the SQL script
+// with its item list, and the script's execution on the destination.
+
+#include <string>
+
+#include "controls/controls.h"
+#include "controls/host.h"
+#include "model/data_list.h"
+
+namespace dorvask {
+
+namespace dest {
+class Database;
+class Transaction;
+class Query;
+}  // namespace dest
+
+class CreatingPage {
+  public:
+    CreatingPage(TTableDataList& tables, TFieldDataList& fields, TIndexDataList& indexes,
+                 TDomainDataList& domains, bool& script_generated, dest::Database& database,
+                 dest::Transaction& transaction, dest::Query& query, FileDialog& save_dialog,
+                 Host& host);
+
+    Label lblScript, lblDomains, lblTableNames;
+    // "Domains" tab
+    CheckList clbxSDomains;
+    Button btnCreateDomain, btnCreateAllDomains;
+    // "Tables" tab
+    CheckList clbxSTables;
+    Button btnCreateIBTable, btnCreateAllTables;
+    CheckBox chkCreateIndexes, chkCreateGenerators;
+    ListBox lbxAliasTables;
+    // "SQL Script" tab
+    Memo memSQL;
+    Button btnSaveScript, btnLoadScript, btnClearScript;
+    // "SQL Text" tab
+    Memo memSQLText;
+    Button btnSaveSQLText, btnExecSQL;
+    // beside the tabs
+    CheckList chkListSQL;
+    Button btnGenerateAll, btnExecScript, btnExecuteSelectedSQLs;
+
+    void FillCreatingLists();
+    void GenerateCreateDomain(std::int32_t d);
+    void GenerateCreateTable(std::int32_t t);
+    void GenerateCreateIndexes(std::int32_t t);
+    // Runs every ";"-ended statement of the text in one transaction; returns the count run.
+    int ExecuteScript(const std::string& text);
+
+    void btnCreateDomainClick();
+    void btnCreateAllDomainsClick();
+    void btnCreateIBTableClick();
+    void btnCreateAllTablesClick();
+    void btnGenerateAllClick();
+    void btnExecScriptClick();
+    void btnExecSQLClick();
+    void btnSaveScriptClick();
+    void btnLoadScriptClick();
+    void btnClearScriptClick();
+    void btnSaveSQLTextClick();
+    void chkListSQLClick();
+
+  private:
+    void Append(const struct GeneratedText& text);
+    void Connect();
+
+    TTableDataList& tables_;
+    TFieldDataList& fields_;
+    TIndexDataList& indexes_;
+    TDomainDataList& domains_;
+    bool& script_generated_;
+    dest::Database& database_;
+    dest::Transaction& transaction_;
+    dest::Query& query_;
+    FileDialog& save_dialog_;
+    Host& host_;
+};
+
+// Writes lines (UTF-8) to a file in cp1251, each followed by CR LF. Raises
+// "Cannot create file <name>" when it cannot be written.
+void SaveLinesCp1251(const std::string& file, const std::vector<std::string>& lines);
+
+}  // namespace dorvask

@@ -1,0 +1,77 @@
+#include "script/ddl.h"
+
+#include "model/types.h"
+
+namespace dorvask {
+
+namespace {
+
+// The new names of the fields an index lists, joined by ", ".
+std::string ColumnList(const TIndexData& index, const TFieldDataList& fields) {
+    std::string out;
+    for (std::int32_t p : index.FieldList) {
+        if (!fields.Contains(p)) continue;
+        if (!out.empty()) out += ", ";
+        out += fields[p].NewName.str();
+    }
+    return out;
+}
+
+}  // namespace
+
+void GenerateCreateDomain(const TDomainData& domain, GeneratedText& out) {
+    out.lines.push_back("CREATE DOMAIN " + domain.Name.str() + " AS " + TypeText(domain) + ";");
+    out.lines.emplace_back();
+    out.items.push_back("Domain " + domain.Name.str());
+}
+
+void GenerateCreateTable(std::int32_t t, const TTableDataList& tables, const TFieldDataList& fields,
+                         const TIndexDataList& indexes, const TDomainDataList& domains,
+                         GeneratedText& out) {
+    const std::string table = tables[t].NewName.str();
+    out.lines.push_back("CREATE TABLE " + table + " (");
+    // Each line is held back until the next is known, so every line but the last gets a comma.
+    std::string held;
+    for (const TFieldData& f : fields) {
+        if (f.TableIndex != t) continue;
+        if (!held.empty()) out.lines.push_back(held + ",");
+        held = "  " + f.NewName.str() + " ";
+        // A domain index that names no domain (the list was replaced from the description
+        // file) counts as no domain: the column gets its own type.
+        if (f.DomainIndex >= 0 && domains.Contains(f.DomainIndex) &&
+            domains[f.DomainIndex].Checked) {
+            held += domains[f.DomainIndex].Name.str();
+        } else {
+            held += TypeText(ColumnTypeFromField(f));
+        }
+        if (f.InPrimaryKey && !f.Required) held += " NOT NULL";
+    }
+    for (const TIndexData& x : indexes) {
+        if (x.TableIndex != t || !(x.Options & kIndexPrimary)) continue;
+        out.lines.push_back(held + ",");
+        held =
+            "  CONSTRAINT " + x.Name.str() + " PRIMARY KEY " + " ( " + ColumnList(x, fields) + ")";
+    }
+    out.lines.push_back(held);
+    out.lines.push_back("  );");
+    out.lines.emplace_back();
+    out.items.push_back("Table " + table);
+}
+
+void GenerateCreateIndexes(std::int32_t t, const TTableDataList& tables,
+                           const TFieldDataList& fields, const TIndexDataList& indexes,
+                           GeneratedText& out) {
+    const std::string table = tables[t].NewName.str();
+    for (const TIndexData& x : indexes) {
+        if (x.TableIndex != t || (x.Options & kIndexPrimary)) continue;
+        std::string line = "CREATE ";
+        if (x.Options & kIndexUnique) line += "UNIQUE ";
+        if (x.Options & kIndexDescending) line += "DESC ";
+        line += "INDEX " + x.Name.str() + " ON " + table + " ( " + ColumnList(x, fields) + ");";
+        out.lines.push_back(line);
+        out.items.push_back("Index " + x.Name.str());
+    }
+    out.lines.emplace_back();
+}
+
+}  // namespace dorvask

@@ -1,0 +1,117 @@
+#include "shell/databases_page.h"
+
+namespace dorvask {
+
+namespace {
+
+Label MakeLabel(const char* name, const char* caption) {
+    return {name, caption, "", true, true};
+}
+
+RadioButton Radio(const char* name, const char* caption, bool checked, bool enabled = true) {
+    RadioButton r;
+    r.Name = name;
+    r.Caption = caption;
+    r.Group = "Source";
+    r.Checked = checked;
+    r.Enabled = enabled;
+    return r;
+}
+
+Edit MakeEdit(const char* name, const char* text) {
+    Edit e;
+    e.Name = name;
+    e.Text = text;
+    return e;
+}
+
+constexpr const char* kScriptFilter = "SQL scripts (*.sql)|*.sql|INI files|*.ini|All files|*.*";
+constexpr const char* kDatabaseFilter = "Interbase files|*.gdb|All Files (*.*)|*.*";
+
+}  // namespace
+
+DatabasesPage::DatabasesPage() {
+    lblSource = MakeLabel("lblSource", "Source Database Properties");
+    lblSourceFrame = MakeLabel("lblSourceFrame", "Database Name");
+    lblDestination = MakeLabel("lblDestination", "Interbase Destination Database Properties");
+    lblName = MakeLabel("lblName", "Name");
+    lblUser = MakeLabel("lblUser", "User");
+    lblPassword = MakeLabel("lblPassword", "Password");
+    lblRole = MakeLabel("lblRole", "Role");
+    lblCharSet = MakeLabel("lblCharSet", "Char. Set");
+    lblPageSize = MakeLabel("lblPageSize", "Page Size");
+    lblDialect = MakeLabel("lblDialect", "Dialect");
+    lblScript = MakeLabel("lblScript", "Select SQL Script");
+
+    rbtnAlias = Radio("rbtnAlias", "A&lias", true);
+    rbtnDirectory = Radio("rbtnDirectory", "&Directory", false);
+    rbtnFromINI = Radio("rbtnFromINI", "from &INI file", false, false);
+
+    cbxDatabaseAliases.Name = "cbxDatabaseAliases";
+    cbxDatabaseAliases.Hint = "Select Database Alias";
+    dedtDatabaseName = MakeEdit("dedtDatabaseName", "");
+    dedtDatabaseName.Directory = true;
+    dedtDatabaseName.Enabled = false;
+
+    fedtINIfile = MakeEdit("fedtINIfile", "");
+    fedtINIfile.FileName = true;
+    fedtINIfile.Enabled = false;
+    fedtINIfile.DefaultExt = "ini";
+    fedtINIfile.Filter = kScriptFilter;
+
+    fedtDestDatabase = MakeEdit("fedtDestDatabase", "");
+    fedtDestDatabase.FileName = true;
+    fedtDestDatabase.Filter = kDatabaseFilter;
+
+    edtDUserName = MakeEdit("edtDUserName", "SYSDBA");
+    edtDPassword = MakeEdit("edtDPassword", "");
+    edtDPassword.Password = true;
+    edtDRole = MakeEdit("edtDRole", "");
+
+    lbxDCharSet.Name = "lbxDCharSet";
+    lbxDCharSet.Text = "WIN1251";
+    lbxDCharSet.Items = {"None",     "ASCII",   "BIG_5",     "CYRL",      "DOS437",
+                         "DOS850",   "DOS852",  "DOS857",    "DOS860",    "DOS861",
+                         "DOS863",   "DOS865",  "EUCJ_0208", "GB_2312",   "ISO8859_1",
+                         "KSC_5601", "NEXT",    "OCTETS",    "SJIS_0208", "UNICODE_FSS",
+                         "WIN1250",  "WIN1251", "WIN1252",   "WIN1253",   "WIN1254"};
+    cbxPageSize.Name = "cbxPageSize";
+    cbxPageSize.Items = {"1024", "2048", "4096", "8192"};
+
+    upDDialect.Name = "upDDialect";
+    upDDialect.Min = 1;
+    upDDialect.Max = 3;
+    upDDialect.Text = "3";
+
+    btnDConnect = {"btnDConnect", "Check", "", true, true};
+    btnCreateIBDatabase = {"btnCreateIBDatabase", "Create", "Create Database", true, true};
+
+    fedtSQLfile = MakeEdit("fedtSQLfile", "");
+    fedtSQLfile.FileName = true;
+    fedtSQLfile.DefaultExt = "ini";
+    fedtSQLfile.Filter = kScriptFilter;
+}
+
+source::SourceId DatabasesPage::Source() const {
+    if (rbtnAlias.Checked) return {source::SourceId::Kind::Alias, cbxDatabaseAliases.Text};
+    return {source::SourceId::Kind::Directory, dedtDatabaseName.Text};
+}
+
+dest::DestinationSettings DatabasesPage::Settings() const {
+    dest::DestinationSettings s;
+    s.database = fedtDestDatabase.Text;
+    s.user = edtDUserName.Text;
+    s.password = edtDPassword.Text;
+    s.role = edtDRole.Text;
+    s.charset = lbxDCharSet.Text;
+    s.page_size = cbxPageSize.Text;
+    s.dialect = upDDialect.Value();
+    return s;
+}
+
+void DatabasesPage::SourceModeClick() {
+    cbxDatabaseAliases.Enabled = rbtnAlias.Checked;
+    dedtDatabaseName.Enabled = !rbtnAlias.Checked;
+}
+
+}  // namespace dorvask

@@ -1,0 +1,39 @@
+#pragma once
+// The Databases page: the source (alias or directory), the destination connection settings
+// and the description and script file names.
+
+#include "controls/controls.h"
+#include "dest/settings.h"
+#include "source/engine.h"
+
+namespace dorvask {
+
+class DatabasesPage {
+  public:
+    DatabasesPage();
+
+    Label lblSource, lblSourceFrame, lblDestination, lblName, lblUser, lblPassword, lblRole,
+        lblCharSet, lblPageSize, lblDialect, lblScript;
+    RadioButton rbtnAlias, rbtnDirectory, rbtnFromINI;
+    ComboBox cbxDatabaseAliases;
+    Edit dedtDatabaseName;
+    Edit fedtINIfile;
+    Edit fedtDestDatabase;
+    Edit edtDUserName;
+    Edit edtDPassword;
+    Edit edtDRole;
+    ComboBox lbxDCharSet;
+    ComboBox cbxPageSize;
+    SpinEdit upDDialect;
+    Button btnDConnect;
+    Button btnCreateIBDatabase;
+    Edit fedtSQLfile;
+
+    // The source the page names: the alias when "Alias" is chosen, else the directory.
+    source::SourceId Source() const;
+    dest::DestinationSettings Settings() const;
+    // rbtnAliasClick: the alias box or the directory box is enabled.
+    void SourceModeClick();
+};
+
+}  // namespace dorvask

@@ -1,0 +1,348 @@
+#include "shell/wizard.h"
+
+#include "descfile/description.h"
+#include "dest/catalog.h"
+#include "dest/operations.h"
+#include "model/text.h"
+
+namespace dorvask {
+
+namespace {
+
+Button PanelButton(const char* name, const char* caption, bool enabled) {
+    return {name, caption, "", enabled, true};
+}
+
+}  // namespace
+
+Wizard::Wizard(Host& host, const source::SourceEngine& engine, WizardEnvironment environment)
+    : btnPrev(PanelButton("btnPrev", "< &Back", false)),
+      btnNext(PanelButton("btnNext", "&Next >", true)),
+      btnClose(PanelButton("btnClose", "&Close", true)),
+      btnHelp(PanelButton("btnHelp", "&Help", true)),
+      tables(engine, SourceTableNames, Tables, fields.cbxSTableNames),
+      domains(Tables, Fields, Domains, tables.chkServerDomains, fields.cbxDomainName, host,
+              [this](TDomainDataList& list) {
+                  dest::ReadDestinationDomains(IBDatabase1, IBTransaction1, IBQuery1,
+                                               databases.Settings(), list);
+              }),
+      fields(Tables, Fields, Indexes, Domains, CurrentTable, tables.cbxUpperCase,
+             domains.cbxFieldType),
+      creating(Tables, Fields, Indexes, Domains, ScriptGenerated, IBDatabase1, IBTransaction1,
+               IBQuery1, SaveDialog1, host),
+      transfer(SourceTableNames, Tables, Fields, engine, Table1, IBDatabase1, IBTransaction1,
+               IBQuery1, host),
+      host_(host),
+      engine_(engine),
+      environment_(std::move(environment)) {
+    transfer.OnRunning = [this](bool running) { SetBusy(running); };
+    Register();
+    FormCreate();
+}
+
+Wizard::~Wizard() = default;
+
+void Wizard::FormCreate() {
+    const std::string& dir = environment_.defaults_dir;
+    DescriptionFileName = dir + "migrate.ini";
+    ScriptGenerated = false;
+    CurrentTable = 0;
+    HelpTopic = 110;
+    HelpFile = environment_.program_dir + "DORVASK.HLP";
+    databases.fedtDestDatabase.Text = dir + "new.gdb";
+    databases.fedtSQLfile.Text = dir + "migrate.sql";
+    databases.fedtINIfile.Text = dir + "migrate.ini";
+    databases.dedtDatabaseName.Text = environment_.program_dir;
+    databases.edtDPassword.Text = dest::DefaultAdminPassword();
+    Scanner.Options.SymbolTokens = true;
+    ReadInitTexts();
+    try {
+        databases.cbxDatabaseAliases.Items = engine_.AliasNames();
+    } catch (const std::exception&) {
+        // An unreadable aliases file leaves the list empty; a directory still works.
+        databases.cbxDatabaseAliases.Items.clear();
+    }
+    page_ = kDatabases;
+    btnPrev.Enabled = false;
+    btnNext.Enabled = true;
+}
+
+void Wizard::ReadInitTexts() {
+    InitTexts texts{databases.cbxDatabaseAliases.Text, databases.dedtDatabaseName.Text,
+                    databases.fedtDestDatabase.Text, databases.lbxDCharSet.Text};
+    ReadInit(DescriptionFileName, texts);
+    databases.cbxDatabaseAliases.Text = texts.Alias;
+    databases.dedtDatabaseName.Text = texts.Directory;
+    databases.fedtDestDatabase.Text = texts.Database;
+    databases.lbxDCharSet.Text = texts.CharSet;
+}
+
+void Wizard::Guard(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        host_.ShowError(e.what());
+    }
+}
+
+void Wizard::SetBusy(bool busy) {
+    if (busy) {
+        if (busy_++ > 0) return;
+        // Keep away every control that could start another step, turn the page or close.
+        saved_enabled_.clear();
+        for (auto& [name, ref] : controls_) {
+            bool starts_step = std::holds_alternative<Control*>(ref) ||
+                               std::holds_alternative<RadioButton*>(ref) ||
+                               std::holds_alternative<CheckBox*>(ref) ||
+                               std::holds_alternative<ListBox*>(ref) ||
+                               std::holds_alternative<CheckList*>(ref);
+            if (!starts_step) continue;
+            Control* c = std::visit([](auto* p) -> Control* { return p; }, ref);
+            saved_enabled_.emplace_back(c, c->Enabled);
+            c->Enabled = false;
+        }
+    } else {
+        if (busy_ == 0 || --busy_ > 0) return;
+        for (auto& [c, enabled] : saved_enabled_)
+            c->Enabled = enabled;
+        saved_enabled_.clear();
+    }
+}
+
+std::int32_t Wizard::ShownTable() {
+    // The table position can lie past the end of the list (a source reread with fewer
+    // tables) or name a table no longer used: the page then shows the first used table.
+    if (!Tables.Contains(CurrentTable) || !Tables[CurrentTable].Use) {
+        std::int32_t first = fields.FirstUsedTable();
+        CurrentTable = first >= 0 ? first : 0;
+        fields.cbxSTableNames.ItemIndex = first;
+    }
+    return CurrentTable;
+}
+
+void Wizard::btnNextClick() {
+    switch (page_) {
+        case kDatabases: {
+            HelpTopic = 110;
+            if (databases.rbtnAlias.Checked && databases.cbxDatabaseAliases.Text.empty()) {
+                host_.ShowMessage("Source Database Alias Name is Empty");
+                return;
+            }
+            if (databases.fedtSQLfile.Text.empty()) {
+                host_.ShowMessage("SQL Script file Name is Empty");
+                return;
+            }
+            dest::SetDestinationParams(IBDatabase1, databases.Settings());
+            if (SourceTableNames.empty() || host_.AskYesNo("Reread Source Tables List?")) {
+                tables.ReadTableNames(databases.Source());
+                tables.BuildTableList();
+                tables.CorrectTableNames();
+                tables.FillTablesGrid();
+            }
+            SaveDialog1.FileName = databases.fedtSQLfile.Text;
+            HelpTopic = 130;
+            break;
+        }
+        case kTables: {
+            tables.StoreTablesGrid();
+            tables.CorrectTableNames();
+            ReadFieldsAndIndexes(engine_, Table1, databases.Source(), Tables, Fields, Indexes,
+                                 tables.cbxUpperCase.Checked);
+            {
+                SetBusy(true);
+                struct Unbusy {
+                    Wizard& w;
+                    ~Unbusy() { w.SetBusy(false); }
+                } unbusy{*this};
+                domains.DeriveDomains();
+            }
+            domains.FillDomainsGrid();
+            HelpTopic = 115;
+            break;
+        }
+        case kDomains: {
+            domains.StoreDomainsGrid();
+            fields.cbxDomainName.Items.clear();
+            for (const TDomainData& d : Domains)
+                fields.cbxDomainName.Items.push_back(text::Cp1251ToUtf8(d.Name.str()));
+            for (std::int32_t t = 0; t < Tables.Count(); ++t)
+                fields.CorrectFieldNames(t);
+            fields.FillFieldsPage(ShownTable());
+            HelpTopic = 120;
+            break;
+        }
+        case kFields: {
+            WriteDomains(DescriptionFileName, Domains);
+            fields.StoreFieldsPage(CurrentTable);
+            fields.CorrectFieldNames(CurrentTable);
+            creating.FillCreatingLists();
+            HelpTopic = 105;
+            break;
+        }
+        case kCreating: {
+            if (!IBDatabase1.Connected()) IBDatabase1.Open();
+            if (!IBTransaction1.Active()) IBTransaction1.Start();
+            transfer.FillTransferLists();
+            HelpTopic = 135;
+            break;
+        }
+        default:
+            break;
+    }
+    if (page_ < kTransfer) ++page_;
+    btnPrev.Enabled = true;
+    if (page_ == kTransfer) btnNext.Enabled = false;
+}
+
+void Wizard::btnPrevClick() {
+    if (page_ > kDatabases) {
+        --page_;
+        if (HelpTopic > 110) HelpTopic -= 5;
+    }
+    if (page_ == kDatabases) {
+        btnPrev.Enabled = false;
+        btnNext.Enabled = true;
+        HelpTopic = 110;
+    } else {
+        btnNext.Enabled = true;
+    }
+}
+
+void Wizard::btnHelpClick() {
+    host_.ShowHelp(HelpFile, HelpTopic);
+}
+
+void Wizard::btnDConnectClick() {
+    dest::CheckResult r = dest::CheckDestination(IBDatabase1, databases.Settings());
+    if (r.ok) {
+        host_.ShowMessage(r.message);
+    } else {
+        host_.ShowErrorBox(dest::kConnectErrorTitle, r.message);
+    }
+}
+
+void Wizard::btnCreateIBDatabaseClick() {
+    host_.ShowMessage(dest::CreateDestination(IBDatabase1, databases.Settings()).message);
+}
+
+void Wizard::fedtINIfileChange() {
+    DescriptionFileName = databases.fedtINIfile.Text;
+    btnNext.Enabled = !DescriptionFileName.empty();
+    ReadInitTexts();
+}
+
+void Wizard::fedtINIfileDblClick() {
+    DescriptionFileName = databases.fedtINIfile.Text;
+    ReadInitTexts();
+}
+
+void Wizard::btnReadDomainsClick() {
+    ReadDomains(DescriptionFileName, Scanner, Domains);
+    domains.FillDomainsGrid();
+}
+
+void Wizard::cbxFieldTypeChange() {
+    if (page_ == kFields) {
+        fields.TypeChooserChange();
+    } else {
+        domains.TypeChooserChange();
+    }
+}
+
+bool Wizard::CloseQuery() {
+    if (Busy()) return false;
+    if (!ScriptGenerated && !host_.AskYesNo("Are you sure that you want to exit now?"))
+        return false;
+    try {
+        InitTexts texts{databases.cbxDatabaseAliases.Text, databases.dedtDatabaseName.Text,
+                        databases.fedtDestDatabase.Text, databases.lbxDCharSet.Text};
+        WriteDescription(DescriptionFileName, texts, Tables, Fields, Indexes);
+    } catch (const std::exception& e) {
+        host_.ShowError(e.what());
+        return false;
+    }
+    closed_ = true;
+    return true;
+}
+
+bool Wizard::Fire(std::string_view control, EventKind kind) {
+    if (Busy()) return false;
+    const auto* table = &click_;
+    switch (kind) {
+        case EventKind::Click:
+            table = &click_;
+            break;
+        case EventKind::DoubleClick:
+            table = &double_click_;
+            break;
+        case EventKind::Change:
+            table = &change_;
+            break;
+        case EventKind::Exit:
+            table = &exit_;
+            break;
+        case EventKind::TopLeftChanged:
+            table = &top_left_;
+            break;
+    }
+    auto it = table->find(control);
+    if (it == table->end()) return false;
+    Guard(it->second);
+    return true;
+}
+
+bool Wizard::Choose(std::string_view radio) {
+    if (Busy()) return false;
+    RadioButton& chosen = Get<RadioButton>(radio);
+    for (auto& [name, ref] : controls_) {
+        if (auto* r = std::get_if<RadioButton*>(&ref); r && (*r)->Group == chosen.Group)
+            (*r)->Checked = false;
+    }
+    chosen.Checked = true;
+    return Fire(radio, EventKind::Click);
+}
+
+void Wizard::FocusCell(std::string_view grid, int col, int row) {
+    Grid& g = Get<Grid>(grid);
+    g.Col = col;
+    g.Row = row;
+    if (grid == "sgrFields") fields.sgrFieldsFocusCell(col, row);
+    if (grid == "sgrDomains") domains.sgrDomainsFocusCell(col, row);
+}
+
+void Wizard::KeyPress(std::string_view grid, char key) {
+    if (grid == "sgrFields") fields.sgrFieldsKeyPress(key);
+}
+
+void Wizard::MoveRow(std::string_view grid, int from, int to) {
+    if (grid == "sgrIndexes") fields.MoveIndexRow(from, to);
+}
+
+CellPicture Wizard::PictureAt(std::string_view grid, int col, int row) const {
+    if (grid == "sgrTables")
+        return tables.ShowsCheckPicture(col, row) ? CellPicture::Checked : CellPicture::None;
+    if (grid == "sgrFields") return fields.FieldCellPicture(col, row);
+    if (grid == "sgrIndexes") return fields.IndexCellPicture(col, row);
+    if (grid == "sgrDomains") return domains.CellPictureAt(col, row);
+    if (grid == "sgrDataFields") return transfer.CellPictureAt(col, row);
+    return CellPicture::None;
+}
+
+const ControlRef* Wizard::FindRef(std::string_view name) const {
+    for (const auto& [n, ref] : controls_) {
+        if (n == name) return &ref;
+    }
+    return nullptr;
+}
+
+Control* Wizard::FindControl(std::string_view name) const {
+    const ControlRef* ref = FindRef(name);
+    return ref ? std::visit([](auto* p) -> Control* { return p; }, *ref) : nullptr;
+}
+
+void Wizard::Add(ControlRef ref) {
+    Control* c = std::visit([](auto* p) -> Control* { return p; }, ref);
+    controls_.emplace_back(c->Name, ref);
+}
+
+}  // namespace dorvask

@@ -1,0 +1,166 @@
+#pragma once
+// The wizard: the window's whole state, its six pages, the page flow with its checks, work
+// order and help topics, and closing. Every event a window or a script can raise goes
+// through Fire (or the cell events below), which runs the handler and reports an error the
+// way the window does: in the error box, leaving the page where it is.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "controls/controls.h"
+#include "controls/host.h"
+#include "descfile/value_scanner.h"
+#include "dest/database.h"
+#include "dest/query.h"
+#include "dest/transaction.h"
+#include "domains/domains_page.h"
+#include "model/data_list.h"
+#include "script/creating_page.h"
+#include "shell/databases_page.h"
+#include "shell/environment.h"
+#include "source/field_reader.h"
+#include "source/fields_page.h"
+#include "source/tables_page.h"
+#include "transfer/transfer_page.h"
+
+namespace dorvask {
+
+enum class EventKind { Click, DoubleClick, Change, Exit, TopLeftChanged };
+
+// A control of the window with its kind.
+using ControlRef = std::variant<Control*, CheckBox*, RadioButton*, Edit*, SpinEdit*, ComboBox*,
+                                ListBox*, CheckList*, Memo*, ProgressBar*, Grid*>;
+
+class Wizard {
+  public:
+    enum Page { kDatabases = 0, kTables, kDomains, kFields, kCreating, kTransfer };
+    static constexpr const char* kPageCaptions[6] = {"Databases", "Tables",   "Domains",
+                                                     "Fields",    "Creating", "Transfer"};
+    static constexpr const char* kPageTitles[6] = {
+        "Select Source Database from directory or alias",
+        "Select tables to migrate",
+        "View / Edit Domain List",
+        "View  Field and Index propeties for selected Tables",
+        "Select Domains and Tables to Create",
+        "Data Transfer from Source to Destination",
+    };
+    static constexpr const char* kCaption = "Interbase Database Dorvask";
+
+    // Creates the window state and runs the start-up steps.
+    Wizard(Host& host, const source::SourceEngine& engine, WizardEnvironment environment);
+    ~Wizard();
+
+    // Window state.
+    std::string DescriptionFileName;
+    SourceTableNameList SourceTableNames;
+    TTableDataList Tables;
+    TFieldDataList Fields;
+    TIndexDataList Indexes;
+    TDomainDataList Domains;
+    std::int32_t CurrentTable = 0;
+    int HelpTopic = 110;
+    bool ScriptGenerated = false;
+    std::string HelpFile;
+
+    // Non-visual components.
+    ValueScanner Scanner;
+    SourceTableObject Table1;
+    dest::Database IBDatabase1;
+    dest::Transaction IBTransaction1{IBDatabase1};
+    dest::Query IBQuery1{IBDatabase1, IBTransaction1};
+    FileDialog SaveDialog1;
+
+    // The bottom panel.
+    Button btnPrev, btnNext, btnClose, btnHelp;
+
+    // The pages.
+    DatabasesPage databases;
+    TablesPage tables;
+    DomainsPage domains;
+    FieldsPage fields;
+    CreatingPage creating;
+    TransferPage transfer;
+
+    int PageIndex() const { return page_; }
+    const WizardEnvironment& Environment() const { return environment_; }
+
+    // Runs the handler of a control's event; false when the control has none for it or the
+    // wizard is busy with a long step. Errors are reported through the host.
+    bool Fire(std::string_view control, EventKind kind = EventKind::Click);
+    // Chooses a radio button (its group's others are cleared) and fires its click.
+    bool Choose(std::string_view radio);
+    // The focused cell of a grid moved (the choosers follow it).
+    void FocusCell(std::string_view grid, int col, int row);
+    // A key typed into a grid.
+    void KeyPress(std::string_view grid, char key);
+    // A row of a grid whose rows can be moved was dragged.
+    void MoveRow(std::string_view grid, int from, int to);
+    // The picture drawn into a cell, if any.
+    CellPicture PictureAt(std::string_view grid, int col, int row) const;
+
+    // The close request (the Close button or the window's close box): asks the exit
+    // question unless the script was generated, then writes the description. False keeps
+    // the window open.
+    bool CloseQuery();
+    // Set by the window to close itself when the Close button is pressed; without it, the
+    // wizard answers the request itself and records the outcome in Closed().
+    std::function<void()> OnCloseRequest;
+    bool Closed() const { return closed_; }
+
+    // True while a long step (derivation, record copy) runs and other input is kept away.
+    bool Busy() const { return busy_ > 0; }
+
+    // The control of that name, or nullptr.
+    Control* FindControl(std::string_view name) const;
+    const ControlRef* FindRef(std::string_view name) const;
+    // The control of that name as its kind; raises when there is none of that kind.
+    template <typename T>
+    T& Get(std::string_view name) const {
+        const ControlRef* ref = FindRef(name);
+        if (!ref || !std::holds_alternative<T*>(*ref)) {
+            throw std::logic_error("no control " + std::string(name) + " of that kind");
+        }
+        return *std::get<T*>(*ref);
+    }
+    // Every control, by name, in the order of the pages.
+    const std::vector<std::pair<std::string, ControlRef>>& AllControls() const { return controls_; }
+
+    // Handlers of the page flow and the Databases page.
+    void btnNextClick();
+    void btnPrevClick();
+    void btnHelpClick();
+    void btnDConnectClick();
+    void btnCreateIBDatabaseClick();
+    void fedtINIfileChange();
+    void fedtINIfileDblClick();
+    void btnReadDomainsClick();
+    void cbxFieldTypeChange();
+
+  private:
+    void FormCreate();
+    void Register();
+    void Add(ControlRef ref);
+    void Guard(const std::function<void()>& handler);
+    void ReadInitTexts();
+    void SetBusy(bool busy);
+    std::int32_t ShownTable();
+
+    Host& host_;
+    const source::SourceEngine& engine_;
+    WizardEnvironment environment_;
+    int page_ = 0;
+    int busy_ = 0;
+    bool closed_ = false;
+    std::vector<std::pair<std::string, ControlRef>> controls_;
+    std::map<std::string, std::function<void()>, std::less<>> click_, double_click_, change_, exit_,
+        top_left_;
+    std::vector<std::pair<Control*, bool>> saved_enabled_;
+};
+
+}  // namespace dorvask

@@ -1,0 +1,129 @@
+#include "transfer/transfer_page.h"
+
+#include "dest/catalog.h"
+#include "dest/query.h"
+#include "dest/transaction.h"
+#include "model/identifiers.h"
+#include "model/text.h"
+
+namespace dorvask {
+
+std::string SafeTableName(const std::string& name) {
+    bool plain = !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+    for (char c : name) {
+        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$');
+    }
+    if (plain && !IsReservedWord(name)) return name;
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+std::string ErrorFileName(const std::string& table) {
+    std::string name;
+    for (char c : table)
+        name += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
+    for (std::size_t at = name.find(".."); at != std::string::npos; at = name.find("..")) {
+        name.replace(at, 2, "__");
+    }
+    return name + ".TXT";
+}
+
+TransferPage::TransferPage(SourceTableNameList& source_table_names, TTableDataList& tables,
+                           TFieldDataList& fields, const source::SourceEngine& engine,
+                           SourceTableObject& table1, dest::Database& database,
+                           dest::Transaction& transaction, dest::Query& query, Host& host)
+    : source_table_names_(source_table_names),
+      tables_(tables),
+      fields_(fields),
+      engine_(engine),
+      table1_(table1),
+      database_(database),
+      transaction_(transaction),
+      query_(query),
+      host_(host) {
+    lblSourceTables = {"lblSourceTables", "Source Tables", "", true, true};
+    lblDestination = {"lblDestination", "Destination", "", true, true};
+    lblFieldNames = {"lblFieldNames", "Field Names", "", true, true};
+    lbxSTableNames.Name = "lbxSTableNames";
+    lbxDTableNames.Name = "lbxDTableNames";
+    sgrDataFields = Grid(4, 2);
+    sgrDataFields.Name = "sgrDataFields";
+    sgrDataFields.FixedColumn = false;
+    const char* headers[] = {"\xE2\x84\x96", "OLd Name", "New Name", "Diff"};
+    for (int c = 0; c < 4; ++c)
+        sgrDataFields.SetCell(c, 0, headers[c]);
+    ComboBox1.Name = "ComboBox1";
+    ComboBox1.Visible = false;
+    memReport.Name = "memReport";
+    btnTransferQuery = {"btnTransferQuery", "Transfer Data", "", true, true};
+    ProgressBar1.Name = "ProgressBar1";
+    ProgressBar1.Visible = false;
+    lblRecCount = {"lblRecCount", "0", "", true, true};
+    chkEmptyTable.Name = "chkEmptyTable";
+    chkEmptyTable.Caption = "Empty Table before transfer";
+    chkEmptyTable.Checked = true;
+    chkNullDates.Name = "chkNullDates";
+    chkNullDates.Caption = "Dates prior 01.01.0001 as NULL";
+    chkNullDates.Checked = true;
+    chkEmptyStrToNull.Name = "chkEmptyStrToNull";
+    chkEmptyStrToNull.Caption = "Empty String as NULL";
+    chkEmptyStrToNull.Checked = true;
+    imgWarning = {"imgWarning", "", "", true, false};
+}
+
+void TransferPage::FillTransferLists() {
+    dest::ListDestinationTables(query_, lbxDTableNames.Items);
+    lbxDTableNames.ItemIndex = -1;
+    lbxSTableNames.Items.clear();
+    for (const std::string& name : source_table_names_.Names()) {
+        lbxSTableNames.Items.push_back(text::Cp1251ToUtf8(name));
+    }
+    lbxSTableNames.ItemIndex = -1;
+}
+
+void TransferPage::lbxSTableNamesClick() {
+    const int t = lbxSTableNames.ItemIndex;
+    int n = 0;
+    for (const TFieldData& f : fields_) {
+        if (f.TableIndex != t) continue;
+        ++n;
+        sgrDataFields.SetCell(0, n, std::to_string(n));
+        sgrDataFields.SetCell(1, n, text::Cp1251ToUtf8(f.SourceName.str()));
+        sgrDataFields.SetCell(2, n, text::Cp1251ToUtf8(f.NewName.str()));
+        sgrDataFields.SetCell(3, n,
+                              text::UpperLatin(f.SourceName.str()) != f.NewName.str() ? "+" : "");
+    }
+    sgrDataFields.SetRowCount(n + 1);
+}
+
+CellPicture TransferPage::CellPictureAt(int col, int row) const {
+    if (col == 3 && row > 0 && row < sgrDataFields.RowCount() &&
+        !sgrDataFields.Cell(col, row).empty()) {
+        return CellPicture::Warning;
+    }
+    return CellPicture::None;
+}
+
+void TransferPage::BuildInsertStatement(const std::string& table) {
+    if (!transaction_.Active()) transaction_.Start();
+    std::vector<std::string> columns;
+    dest::ListDestinationFields(query_, table, columns);
+    std::vector<std::string> lines;
+    lines.push_back("INSERT INTO " + SafeTableName(table) + " (");
+    if (columns.empty()) lines.emplace_back(")");
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        lines.push_back("  " + QuoteIdentifier(columns[i]) + (i + 1 < columns.size() ? "," : ")"));
+    }
+    lines.emplace_back("VALUES(");
+    if (columns.empty()) lines.emplace_back(");");
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        lines.push_back("  ?" + columns[i] + (i + 1 < columns.size() ? "," : ");"));
+    }
+    query_.SetText(lines);
+}
+
+}  // namespace dorvask
