@@ -30,6 +30,14 @@ void Put32(std::string& b, std::size_t at, std::uint32_t v) {
     Put16(b, at + 2, v >> 16);
 }
 
+// The size byte of the field description: the length of alpha, bytes and blob fields, the
+// decimal places of BCD, the fixed length of every other type.
+char DeclaredSize(const PxFieldSpec& f) {
+    bool sized = f.code == px::kAlpha || f.code == px::kBytes || f.code == px::kBcd ||
+                 px::IsBlobCode(f.code);
+    return static_cast<char>(sized ? f.size : static_cast<int>(px::StoredSize(f.code, 0)));
+}
+
 std::size_t FieldBytes(const PxFieldSpec& f) {
     return px::StoredSize(f.code, static_cast<std::uint8_t>(f.size));
 }
@@ -91,7 +99,7 @@ std::string HeaderBlock(const PxTableSpec& spec, std::size_t record_size, std::u
     Put16(h, 0x6A, static_cast<std::uint32_t>(spec.codepage));
     for (std::size_t i = 0; i < n; ++i) {
         h[0x78 + 2 * i] = static_cast<char>(spec.fields[i].code);
-        h[0x79 + 2 * i] = static_cast<char>(spec.fields[i].size);
+        h[0x79 + 2 * i] = DeclaredSize(spec.fields[i]);
     }
     std::memcpy(&h[0x78 + 6 * n + 4], spec.table_name.data(),
                 std::min(spec.table_name.size(), table_name - 1));
@@ -419,7 +427,7 @@ void WriteParadoxValidity(const fs::path& file, const PxTableSpec& table,
     for (std::size_t i = 0; i < n; ++i) {
         Put16(footer, 6 + 2 * i, static_cast<std::uint32_t>(i + 1));
         footer[6 + 2 * n + 2 * i] = static_cast<char>(table.fields[i].code);
-        footer[6 + 2 * n + 2 * i + 1] = static_cast<char>(table.fields[i].size);
+        footer[6 + 2 * n + 2 * i + 1] = DeclaredSize(table.fields[i]);
     }
     std::memcpy(&footer[6 + 4 * n], table.table_name.data(),
                 std::min<std::size_t>(table.table_name.size(), 0x4E));

@@ -150,7 +150,8 @@ class ParadoxTable final : public SourceTable {
             indexes_.push_back(primary);
         }
         int key_fields = header_.file_type == kKeyedTable ? header_.key_fields : 0;
-        for (IndexDef& index : ReadSecondaryIndexes(companions_, names, key_fields, codepage_)) {
+        for (IndexDef& index :
+             ReadSecondaryIndexes(companions_, stored_names, names, key_fields, codepage_)) {
             indexes_.push_back(std::move(index));
         }
         fs::path val = FindCompanion(companions_, ".VAL");

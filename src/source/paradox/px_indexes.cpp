@@ -1,5 +1,6 @@
 #include "source/paradox/px_indexes.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "model/records.h"
@@ -45,27 +46,56 @@ PxHeader ReadIndexHeader(const fs::path& file) {
     return ParseHeader(head, f.Size(), f.Name());
 }
 
-// The index file holds the index fields, then the table's key fields it was not given, then a
-// block number. Its field number list names the table's field for each index field and counts
-// positions for the fields added after them.
-std::vector<int> CompositeFields(const PxHeader& h, int key_fields) {
-    std::vector<int> fields;
-    int n = static_cast<int>(h.field_numbers.size());
-    if (n < 2) return fields;
-    int count = n - 1;
-    int appended = 0;
-    while (count > 1 && appended < key_fields &&
-           h.field_numbers[static_cast<std::size_t>(count - 1)] == count) {
-        --count;
-        ++appended;
+// The index file holds the index fields, then the table's key fields, then the number of the
+// data block that holds the record. Its field number list names the table's field for each
+// index field and counts positions for the fields after them. Which of the fields are the
+// index's own is told by that list and the key fields' names; the first reading that fits
+// them all is taken.
+bool KeyTailFits(const PxHeader& h, std::size_t own, const std::vector<int>& tail_keys,
+                 const std::vector<std::string>& stored_names) {
+    std::size_t n = h.fields.size();
+    if (own + tail_keys.size() + 1 != n) return false;
+    for (std::size_t i = 0; i < tail_keys.size(); ++i) {
+        if (h.fields[own + i].name != stored_names[static_cast<std::size_t>(tail_keys[i] - 1)])
+            return false;
     }
-    for (int i = 0; i < count; ++i)
-        fields.push_back(h.field_numbers[static_cast<std::size_t>(i)]);
-    return fields;
+    return true;
 }
 
-IndexDef ReadIndex(const fs::path& file, const std::vector<std::string>& field_names,
-                   int key_fields, const std::string& codepage) {
+std::vector<int> CompositeFields(const PxHeader& h, int key_fields,
+                                 const std::vector<std::string>& stored_names) {
+    std::size_t n = h.field_numbers.size();
+    if (n < 2 || n != h.fields.size()) return {};
+    int table_fields = static_cast<int>(stored_names.size());
+    for (std::size_t own = 1; own < n; ++own) {
+        std::vector<int> fields(h.field_numbers.begin(),
+                                h.field_numbers.begin() + static_cast<std::ptrdiff_t>(own));
+        int last = fields.back();
+        if (last < 1 || last > table_fields ||
+            std::find(fields.begin(), fields.end() - 1, last) != fields.end() - 1) {
+            break;  // no longer a list of distinct fields of the table
+        }
+        bool positions = true;
+        for (std::size_t i = own; i < n; ++i)
+            positions = positions && h.field_numbers[i] == static_cast<int>(i) + 1;
+        if (!positions) continue;
+        std::vector<int> all_keys, missing_keys;
+        for (int k = 1; k <= key_fields; ++k) {
+            all_keys.push_back(k);
+            if (std::find(fields.begin(), fields.end(), k) == fields.end())
+                missing_keys.push_back(k);
+        }
+        if (KeyTailFits(h, own, missing_keys, stored_names) ||
+            KeyTailFits(h, own, all_keys, stored_names)) {
+            return fields;
+        }
+    }
+    return {};
+}
+
+IndexDef ReadIndex(const fs::path& file, const std::vector<std::string>& stored_names,
+                   const std::vector<std::string>& field_names, int key_fields,
+                   const std::string& codepage) {
     PxHeader h = ReadIndexHeader(file);
     std::string ext = UpperExtension(file);
     bool composite = IsComposite(ext);
@@ -79,7 +109,7 @@ IndexDef ReadIndex(const fs::path& file, const std::vector<std::string>& field_n
 
     std::vector<int> fields;
     if (composite) {
-        fields = CompositeFields(h, key_fields);
+        fields = CompositeFields(h, key_fields, stored_names);
     } else if (h.index_field != 0) {
         fields.push_back(h.index_field);
     } else if (!h.field_numbers.empty()) {
@@ -120,12 +150,13 @@ bool IsSecondaryIndexExtension(const std::string& ext) {
 }
 
 std::vector<IndexDef> ReadSecondaryIndexes(const std::vector<fs::path>& companions,
+                                           const std::vector<std::string>& stored_names,
                                            const std::vector<std::string>& field_names,
                                            int key_fields, const std::string& codepage) {
     std::vector<IndexDef> out;
     for (const fs::path& p : companions) {
         if (IsSecondaryIndexExtension(UpperExtension(p))) {
-            out.push_back(ReadIndex(p, field_names, key_fields, codepage));
+            out.push_back(ReadIndex(p, stored_names, field_names, key_fields, codepage));
         }
     }
     return out;

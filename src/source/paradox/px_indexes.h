@@ -10,10 +10,11 @@
 
 namespace dorvask::source::paradox {
 
-// `field_names` are the table's field names (cp1251) in order; `key_fields` the number of
-// fields in its primary key; `codepage` the iconv name the index names are decoded from.
-// Raises SourceError naming the index file when one cannot be read.
+// `stored_names` are the table's field names as stored, `field_names` the same in cp1251;
+// `key_fields` the number of fields in its primary key; `codepage` the iconv name the index
+// names are decoded from. Raises SourceError naming the index file when one cannot be read.
 std::vector<IndexDef> ReadSecondaryIndexes(const std::vector<std::filesystem::path>& companions,
+                                           const std::vector<std::string>& stored_names,
                                            const std::vector<std::string>& field_names,
                                            int key_fields, const std::string& codepage);
 
