@@ -45,6 +45,14 @@ std::string QuotedSqlText(std::string_view text) {
     return out;
 }
 
+std::string CreateDatabaseStatement(std::string_view name,
+                                    const std::vector<std::string>& clauses) {
+    std::string statement = "CREATE DATABASE " + QuotedSqlText(name) + " ";
+    for (const std::string& line : clauses)
+        statement += line + "\r\n";
+    return statement;
+}
+
 Database::~Database() {
     Close();
     for (Transaction* t : transactions_)
@@ -104,9 +112,7 @@ void Database::CreateDatabase() {
         throw DatabaseError("Cannot create the database " + DBName + ": the connection is open");
     }
     CheckDialect(SQLDialect);
-    std::string statement = "CREATE DATABASE " + QuotedSqlText(DBName) + " ";
-    for (const std::string& line : DBParams)
-        statement += line + "\r\n";
+    std::string statement = CreateDatabaseStatement(DBName, DBParams);
     fb::Call([&](Firebird::ThrowStatusWrapper* status) {
         FB_BOOLEAN is_create = FB_FALSE;
         attachment_ = fb::Util()->executeCreateDatabase(

@@ -3,6 +3,7 @@
 // path, a server for "host:path" or "host/port:path".
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Firebird {
@@ -57,5 +58,8 @@ class Database {
 
 // "'" + text with every "'" written twice + "'".
 std::string QuotedSqlText(std::string_view text);
+
+// "CREATE DATABASE '<name>' " followed by each clause line and CR LF.
+std::string CreateDatabaseStatement(std::string_view name, const std::vector<std::string>& clauses);
 
 }  // namespace dorvask::dest
