@@ -40,12 +40,26 @@ std::string UserDataDirectory() {
     return WithSeparator(dir);
 }
 
-WizardEnvironment DetectEnvironment() {
+bool IsWritableDirectory(const std::string& dir) {
+    std::string probe = dir;
+    if (probe.empty() || probe.back() != '/') probe += '/';
+    probe += ".dorvask-write-test-XXXXXX";
+    int fd = mkstemp(probe.data());
+    if (fd < 0) return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+WizardEnvironment EnvironmentFor(const std::string& program_dir) {
     WizardEnvironment env;
-    env.program_dir = ProgramDirectory();
-    env.defaults_dir =
-        access(env.program_dir.c_str(), W_OK) == 0 ? env.program_dir : UserDataDirectory();
+    env.program_dir = WithSeparator(program_dir);
+    env.defaults_dir = IsWritableDirectory(env.program_dir) ? env.program_dir : UserDataDirectory();
     return env;
+}
+
+WizardEnvironment DetectEnvironment() {
+    return EnvironmentFor(ProgramDirectory());
 }
 
 }  // namespace dorvask

@@ -19,6 +19,11 @@ struct WizardEnvironment {
 std::string ProgramDirectory();
 // $XDG_DATA_HOME/dorvask/ (or ~/.local/share/dorvask/), created when missing.
 std::string UserDataDirectory();
+// True when a file can be made in the directory (tried, not guessed from permissions:
+// the superuser passes permission checks but not a read-only file system).
+bool IsWritableDirectory(const std::string& dir);
+// The environment for a program in that directory.
+WizardEnvironment EnvironmentFor(const std::string& program_dir);
 // The environment of this process.
 WizardEnvironment DetectEnvironment();
 

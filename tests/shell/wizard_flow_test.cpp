@@ -1,0 +1,171 @@
+// Start-up, the page flow's checks, help topics, Back and closing.
+
+#include <gtest/gtest.h>
+
+#include "descfile/ini_file.h"
+#include "wizard_fixture.h"
+
+namespace dorvask::testing {
+namespace {
+
+TEST(WizardFlow, StartsOnTheDatabasesPageWithItsDefaults) {
+    WizardFixture f;
+    Wizard& w = f.w();
+    const std::string dir = f.dir.path().string() + "/";
+    EXPECT_EQ(w.PageIndex(), 0);
+    EXPECT_FALSE(w.btnPrev.Enabled);
+    EXPECT_TRUE(w.btnNext.Enabled);
+    EXPECT_EQ(w.HelpTopic, 110);
+    EXPECT_EQ(w.DescriptionFileName, dir + "migrate.ini");
+    EXPECT_EQ(w.HelpFile, dir + "DORVASK.HLP");
+    EXPECT_EQ(w.databases.fedtDestDatabase.Text, dir + "new.gdb");
+    EXPECT_EQ(w.databases.fedtSQLfile.Text, dir + "migrate.sql");
+    EXPECT_EQ(w.databases.dedtDatabaseName.Text, dir);
+    EXPECT_EQ(w.databases.lbxDCharSet.Text, "") << "no description file: the stored value is empty";
+    EXPECT_TRUE(w.databases.rbtnAlias.Checked);
+    EXPECT_FALSE(w.databases.dedtDatabaseName.Enabled);
+    EXPECT_EQ(w.databases.edtDUserName.Text, "SYSDBA");
+    EXPECT_TRUE(w.Scanner.Options.SymbolTokens);
+    EXPECT_EQ(w.Get<Grid>("sgrDataFields").Cell(1, 0), "OLd Name");
+    EXPECT_EQ(w.Get<Grid>("sgrIndexes").Cell(4, 0), "Unigue");
+    EXPECT_EQ(w.Get<Control>("btnNext").Caption, "&Next >");
+    EXPECT_EQ(w.Get<Control>("btnCreateIBDatabase").Hint, "Create Database");
+    EXPECT_FALSE(w.Get<Control>("btnLoadScript").Enabled);
+    EXPECT_FALSE(w.Get<Control>("btnCreateINIfile").Visible);
+    EXPECT_EQ(w.Get<Memo>("memSQLText").Lines, std::vector<std::string>{"memSQLText"});
+}
+
+TEST(WizardFlow, StoredInitTextsAndAliasesAreReadAtStart) {
+    testkit::TempDir d;
+    testkit::WriteFile(d / "aliases.ini", "[ZETA]\nPATH=/z\n[alpha]\nPATH=/a\n");
+    WizardFixture f((d / "aliases.ini").string());
+    EXPECT_EQ(f.w().databases.cbxDatabaseAliases.Items,
+              (std::vector<std::string>{"alpha", "ZETA"}));
+    testkit::WriteFile(
+        f.dir / "migrate.ini",
+        "[Init]\r\nAlias=alpha\r\nDirectory=/data/\r\nDatabase=/d/x.fdb\r\nCharSet=UTF8\r\n");
+    f.Start();
+    EXPECT_EQ(f.w().databases.cbxDatabaseAliases.Text, "alpha");
+    EXPECT_EQ(f.w().databases.dedtDatabaseName.Text, "/data/");
+    EXPECT_EQ(f.w().databases.fedtDestDatabase.Text, "/d/x.fdb");
+    EXPECT_EQ(f.w().databases.lbxDCharSet.Text, "UTF8");
+
+    // Changing the file name reads the Init section of the new file.
+    f.w().databases.fedtINIfile.Text = (f.dir / "other.ini").string();
+    f.w().Fire("fedtINIfile", EventKind::Change);
+    EXPECT_EQ(f.w().DescriptionFileName, (f.dir / "other.ini").string());
+    EXPECT_EQ(f.w().databases.cbxDatabaseAliases.Text, "");
+    EXPECT_EQ(f.w().databases.dedtDatabaseName.Text, "/data/");
+    f.w().databases.fedtINIfile.Text = "";
+    f.w().Fire("fedtSQLfile", EventKind::Change);
+    EXPECT_FALSE(f.w().btnNext.Enabled);
+}
+
+TEST(WizardFlow, DatabasesPageChecks) {
+    WizardFixture f;
+    Wizard& w = f.w();
+    w.HelpTopic = 125;
+    w.Fire("btnNext");
+    EXPECT_EQ(f.host.messages.back(), "Source Database Alias Name is Empty");
+    EXPECT_EQ(w.PageIndex(), 0);
+    EXPECT_EQ(w.HelpTopic, 110);
+    w.databases.cbxDatabaseAliases.Text = "SOME";
+    w.databases.fedtSQLfile.Text = "";
+    w.Fire("btnNext");
+    EXPECT_EQ(f.host.messages.back(), "SQL Script file Name is Empty");
+    EXPECT_EQ(w.PageIndex(), 0);
+    // An alias the engine does not know: its error, and the page stays.
+    w.databases.fedtSQLfile.Text = "x.sql";
+    w.Fire("btnNext");
+    ASSERT_EQ(f.host.errors.size(), 1u);
+    EXPECT_NE(f.host.errors[0].find("SOME"), std::string::npos);
+    EXPECT_EQ(w.PageIndex(), 0);
+    EXPECT_TRUE(w.SourceTableNames.empty());
+}
+
+TEST(WizardFlow, RereadingTheTableListIsAskedAndNoKeepsTheChoices) {
+    WizardFixture f;
+    DORVASK_REQUIRE_FIXTURES();
+    Wizard& w = f.w();
+    f.UseDirectory(f.ParadoxDb());
+    f.Next();
+    EXPECT_TRUE(f.host.questions.empty()) << "the first listing asks nothing";
+    EXPECT_EQ(w.PageIndex(), 1);
+    EXPECT_EQ(w.HelpTopic, 130);
+    EXPECT_EQ(w.SaveDialog1.FileName, w.databases.fedtSQLfile.Text);
+    w.Get<Grid>("sgrTables").SetCell(3, 1, "");
+    w.Get<Grid>("sgrTables").SetCell(2, 2, "RENAMED");
+    w.Fire("btnPrev");
+    EXPECT_EQ(w.PageIndex(), 0);
+    EXPECT_FALSE(w.btnPrev.Enabled);
+    EXPECT_EQ(w.HelpTopic, 110);
+    f.host.answers = {false};
+    f.Next();
+    EXPECT_EQ(f.host.questions.back(), "Reread Source Tables List?");
+    EXPECT_EQ(w.Get<Grid>("sgrTables").Cell(3, 1), "");
+    EXPECT_EQ(w.Get<Grid>("sgrTables").Cell(2, 2), "RENAMED");
+    w.Fire("btnPrev");
+    f.host.answers = {true};
+    f.Next();
+    EXPECT_EQ(w.Get<Grid>("sgrTables").Cell(3, 1), "+");
+}
+
+TEST(WizardFlow, ClosingAsksUnlessTheScriptWasGeneratedAndWritesTheDescription) {
+    WizardFixture f;
+    Wizard& w = f.w();
+    f.host.answers = {false};
+    EXPECT_FALSE(w.CloseQuery());
+    EXPECT_EQ(f.host.questions.back(), "Are you sure that you want to exit now?");
+    EXPECT_FALSE(std::filesystem::exists(w.DescriptionFileName));
+
+    w.ScriptGenerated = true;
+    std::size_t asked = f.host.questions.size();
+    w.Fire("btnClose");
+    EXPECT_TRUE(w.Closed());
+    EXPECT_EQ(f.host.questions.size(), asked);
+    EXPECT_EQ(IniFile(w.DescriptionFileName).ReadString("Init", "Database", ""),
+              w.databases.fedtDestDatabase.Text);
+}
+
+TEST(WizardFlow, AFailedWriteOnClosingKeepsTheWindowOpen) {
+    WizardFixture f;
+    Wizard& w = f.w();
+    w.DescriptionFileName = (f.dir / "missing" / "migrate.ini").string();
+    f.host.answers = {true};
+    EXPECT_FALSE(w.CloseQuery());
+    ASSERT_EQ(f.host.errors.size(), 1u);
+    EXPECT_EQ(f.host.errors[0], "Unable to write to " + w.DescriptionFileName);
+}
+
+TEST(WizardFlow, DefaultsMoveToTheUserDataDirectoryWhenTheProgramDirectoryIsReadOnly) {
+    testkit::TempDir data;
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    WizardEnvironment env = EnvironmentFor("/proc/self");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(env.program_dir, "/proc/self/");
+    EXPECT_EQ(env.defaults_dir, (data / "dorvask").string() + "/");
+    testkit::TempDir writable;
+    EXPECT_EQ(EnvironmentFor(writable.path().string()).defaults_dir,
+              writable.path().string() + "/");
+}
+
+TEST(WizardFlow, HelpOpensTheFileAtTheCurrentTopic) {
+    WizardFixture f;
+    f.w().Fire("btnHelp");
+    ASSERT_EQ(f.host.help.size(), 1u);
+    EXPECT_EQ(f.host.help[0].second, 110);
+    EXPECT_EQ(f.host.help[0].first, f.w().HelpFile);
+}
+
+TEST(WizardFlow, SourceModeEnablesOneOfTheTwoBoxes) {
+    WizardFixture f;
+    f.w().Choose("rbtnDirectory");
+    EXPECT_FALSE(f.w().databases.rbtnAlias.Checked);
+    EXPECT_TRUE(f.w().databases.dedtDatabaseName.Enabled);
+    EXPECT_FALSE(f.w().databases.cbxDatabaseAliases.Enabled);
+    f.w().Choose("rbtnAlias");
+    EXPECT_FALSE(f.w().databases.dedtDatabaseName.Enabled);
+}
+
+}  // namespace
+}  // namespace dorvask::testing

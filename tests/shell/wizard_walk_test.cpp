@@ -1,0 +1,169 @@
+// A forward walk over the real Paradox tables, as a user with default options makes it.
+
+#include <gtest/gtest.h>
+
+#include "descfile/ini_file.h"
+#include "model/types.h"
+#include "wizard_fixture.h"
+
+namespace dorvask::testing {
+namespace {
+
+std::vector<std::string> NewNames(const TTableDataList& tables) {
+    std::vector<std::string> out;
+    for (const TTableData& t : tables)
+        out.push_back(t.NewName.str());
+    return out;
+}
+
+TEST(WizardWalk, ToTheCreatingPageOverParadoxTables) {
+    WizardFixture f;
+    DORVASK_REQUIRE_FIXTURES();
+    Wizard& w = f.w();
+    f.UseDirectory(f.ParadoxDb());
+
+    f.Next();  // Databases -> Tables
+    EXPECT_EQ(NewNames(w.Tables),
+              (std::vector<std::string>{"AREACODE", "AREACODES", "CONTACTS", "CUSTOMER", "TDECIMAL",
+                                        "GENERAL", "HERCULES", "NOTE1251", "ORDERS", "ROMAN8",
+                                        "SERVER"}));
+    const Grid& tables = w.Get<Grid>("sgrTables");
+    EXPECT_EQ(tables.RowCount(), 12);
+    EXPECT_EQ(tables.Cell(1, 10), "ROMAN8.db");
+    EXPECT_EQ(w.fields.cbxSTableNames.Items.size(), 11u);
+
+    f.Next();  // Tables -> Domains
+    EXPECT_EQ(w.HelpTopic, 115);
+    const std::int32_t customer = f.TableIndex("CUSTOMER.DB");
+    ASSERT_GE(customer, 0);
+    std::vector<const TFieldData*> cust;
+    for (const TFieldData& fd : w.Fields) {
+        if (fd.TableIndex == customer) cust.push_back(&fd);
+    }
+    ASSERT_EQ(cust.size(), 10u);
+    EXPECT_EQ(cust[0]->SourceName.str(), "CustNo");
+    EXPECT_EQ(cust[0]->NewName.str(), "CUSTNO");
+    EXPECT_EQ(cust[0]->FieldType, ftAutoInc);
+    EXPECT_TRUE(cust[0]->InPrimaryKey);
+    EXPECT_EQ(cust[6]->NewName.str(), "STATE/PROV");
+    EXPECT_EQ(cust[8]->FieldType, ftMemo);
+    EXPECT_EQ(cust[9]->FieldNo, 10);
+    for (const TFieldData& fd : w.Fields) {
+        ASSERT_TRUE(w.Domains.Contains(fd.DomainIndex));
+        EXPECT_TRUE(w.Domains[fd.DomainIndex].FieldList.Text().find(
+                        std::to_string(&fd - &*w.Fields.begin()) + "\r\n") != std::string::npos);
+    }
+    const Grid& domains = w.Get<Grid>("sgrDomains");
+    EXPECT_EQ(domains.RowCount(), w.Domains.Count() + 1);
+    EXPECT_EQ(domains.Cell(1, cust[0]->DomainIndex + 1), "D_CUSTNO");
+    EXPECT_EQ(domains.Cell(2, cust[0]->DomainIndex + 1), "Integer");
+
+    f.Next();  // Domains -> Fields
+    EXPECT_EQ(w.HelpTopic, 120);
+    EXPECT_EQ(w.Domains[cust[0]->DomainIndex].Name.str(), "D_CUSTNO");
+    EXPECT_EQ(w.Domains[cust[0]->DomainIndex].TypeCode, tcInteger);
+    EXPECT_TRUE(w.Domains[cust[0]->DomainIndex].Checked);
+    EXPECT_EQ(cust[6]->NewName.str(), "STATEPROV");
+    EXPECT_EQ(cust[7]->NewName.str(), "ZIPPOSTAL_CODE");
+    EXPECT_EQ(w.CurrentTable, 0);
+    EXPECT_EQ(w.Get<Grid>("sgrFields").Cell(1, 1), "AREA_CODE") << "the first table is shown";
+
+    // Switch the Fields page to CUSTOMER.
+    w.fields.cbxSTableNames.ItemIndex = customer;
+    w.Fire("cbxSTableNames", EventKind::Change);
+    EXPECT_EQ(w.CurrentTable, customer);
+    const Grid& idx = w.Get<Grid>("sgrIndexes");
+    EXPECT_EQ(idx.RowCount(), 3);
+    EXPECT_EQ(idx.Cell(1, 1), "PK_CUSTOMER");
+    EXPECT_EQ(idx.Cell(1, 2), "CUSCity") << "an index named like a field";
+    EXPECT_EQ(w.Get<Grid>("sgrFields").Cell(2, 1), "D_CUSTNO");
+
+    f.Next();  // Fields -> Creating
+    EXPECT_EQ(w.HelpTopic, 105);
+    EXPECT_EQ(w.PageIndex(), 4);
+    const CheckList& creating_tables = w.Get<CheckList>("clbxSTables");
+    ASSERT_EQ(creating_tables.Items.size(), 11u);
+    EXPECT_TRUE(creating_tables.Items[static_cast<std::size_t>(customer)].Checked);
+    EXPECT_EQ(w.Get<CheckList>("clbxSDomains").Items.size(),
+              static_cast<std::size_t>(w.Domains.Count()));
+    IniFile ini(w.DescriptionFileName);
+    EXPECT_EQ(ini.ReadString("Domains", "Domain0", ""), "\"D_AREA_CODE\",\"CHAR\",3,0");
+
+    // Back walks down the help topics without redoing work.
+    w.Fire("btnPrev");
+    EXPECT_EQ(w.HelpTopic, 105) << "a page whose number is 105 keeps it";
+    EXPECT_EQ(w.PageIndex(), 3);
+    w.Fire("btnPrev");
+    EXPECT_EQ(w.PageIndex(), 2);
+
+    // Closing writes the description of every table.
+    f.host.answers = {true};
+    ASSERT_TRUE(w.CloseQuery());
+    EXPECT_EQ(ini.ReadString("Tables", "Name3", ""), "CUSTOMER.DB");
+    EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Field0", ""), "\"CustNo\",ftAutoInc,0,0,false");
+    EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Field8", ""), "\"Comments\",ftMemo,100,0,false");
+    EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Field10", "x"), "");
+    EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Index0", ""), "PK_CUSTOMER");
+    EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Index1", ""), "CUSCity");
+    EXPECT_EQ(ini.ReadString("Init", "Directory", ""), f.ParadoxDb());
+}
+
+TEST(WizardWalk, HelpTopicsForwardAndBack) {
+    WizardFixture f;
+    DORVASK_REQUIRE_FIXTURES();
+    Wizard& w = f.w();
+    f.UseDirectory(f.ParadoxDb());
+    w.Fire("btnCreateIBDatabase");
+    ASSERT_EQ(f.host.messages.back(),
+              "Database " + w.databases.fedtDestDatabase.Text + " is created");
+    f.host.messages.clear();
+    std::vector<int> forward;
+    for (int i = 0; i < 5; ++i) {
+        f.Next();
+        forward.push_back(w.HelpTopic);
+    }
+    EXPECT_EQ(forward, (std::vector<int>{130, 115, 120, 105, 135}));
+    EXPECT_EQ(w.PageIndex(), 5);
+    EXPECT_FALSE(w.btnNext.Enabled);
+    w.Fire("btnNext");  // disabled in the window; pressing it on the last page does nothing
+    EXPECT_EQ(w.PageIndex(), 5);
+    std::vector<int> back;
+    for (int i = 0; i < 3; ++i) {
+        w.Fire("btnPrev");
+        back.push_back(w.HelpTopic);
+    }
+    EXPECT_EQ(back, (std::vector<int>{130, 125, 120}));
+    EXPECT_TRUE(w.btnNext.Enabled);
+}
+
+TEST(WizardWalk, AFailedPressLeavesThePage) {
+    WizardFixture f;
+    DORVASK_REQUIRE_FIXTURES();
+    Wizard& w = f.w();
+    f.UseDirectory(f.ParadoxDb(), "no/such/dir/dest.fdb");
+    for (int i = 0; i < 4; ++i)
+        f.Next();
+    ASSERT_EQ(w.PageIndex(), 4);
+    w.Fire("btnNext");
+    EXPECT_EQ(w.PageIndex(), 4);
+    EXPECT_EQ(w.HelpTopic, 105);
+    ASSERT_EQ(f.host.errors.size(), 1u);
+}
+
+TEST(WizardWalk, ThroughAnAlias) {
+    testkit::TempDir d;
+    DORVASK_REQUIRE_FIXTURES();
+    WizardFixture probe;
+    testkit::WriteFile(d / "aliases.ini", "[PARADOX]\nPATH=" + probe.ParadoxDb() + "\n");
+    WizardFixture f((d / "aliases.ini").string());
+    Wizard& w = f.w();
+    w.databases.cbxDatabaseAliases.Text = "PARADOX";
+    f.Next();
+    f.Next();
+    EXPECT_EQ(w.Tables.Count(), 11);
+    EXPECT_GT(w.Fields.Count(), 40);
+    EXPECT_EQ(w.Table1.DatabaseName.kind, source::SourceId::Kind::Alias);
+}
+
+}  // namespace
+}  // namespace dorvask::testing
