@@ -188,7 +188,10 @@ Value DecodeFoxDateTime(std::string_view raw) {
     if (ms < 0 || ms >= 86400000 || day < 1721426 || day > 5373484) {
         throw FieldValueError("the bytes " + Quoted(raw) + " are not a date and time");
     }
-    return Value::Stamp(static_cast<double>(day - kJulianDayZero) + ms / kMsPerDay);
+    // FoxPro date-times hold whole seconds; the milliseconds written are a float's rounding
+    // (17:13:04.999 for 17:13:05).
+    std::int64_t seconds = (ms + 500) / 1000;
+    return Value::Stamp(static_cast<double>(day - kJulianDayZero) + static_cast<double>(seconds) / 86400.0);
 }
 
 // dBase 7 stores binary numbers big-endian with the sign bit flipped (doubles: all bits of a

@@ -1,0 +1,249 @@
+// Tables made with the test writer: what the fixtures lack (deleted records, each memo block
+// format, null flags, every value form, code pages).
+
+#include <gtest/gtest.h>
+
+#include "model/text.h"
+#include "model/types.h"
+#include "source/dbase/dbase_table.h"
+#include "testkit/dbase_writer.h"
+#include "testkit/fixtures.h"
+
+namespace dorvask::source {
+namespace {
+
+using testkit::DbfFieldSpec;
+using testkit::DbfTableSpec;
+using testkit::DbfWriter;
+
+std::unique_ptr<SourceTable> WriteAndOpen(const testkit::TempDir& dir, const DbfWriter& w,
+                                          const std::string& name = "t.dbf") {
+    return OpenDbaseTable(w.Write(dir / name), {});
+}
+
+TEST(DbaseValues, DeletedRecordsAreSkippedAndNotCounted) {
+    testkit::TempDir dir;
+    DbfWriter w({0x03, 0, 0, {{"NAME", 'C', 8}}});
+    w.Add({"gone"}, true);
+    w.Add({"one"});
+    w.Add({"gone too"}, true);
+    w.Add({"two"});
+    w.Add({"gone end"}, true);
+    auto t = WriteAndOpen(dir, w);
+    EXPECT_EQ(t->RecordCount(), 2);
+    std::vector<std::string> seen;
+    for (t->First(); !t->Eof(); t->Next())
+        seen.push_back(t->AsText(0));
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
+    t->Next();  // past the end stays there
+    EXPECT_TRUE(t->Eof());
+    EXPECT_THROW(t->GetValue(0), SourceError);
+}
+
+TEST(DbaseValues, NumericFieldsAreReportedByWidthAndDecimals) {
+    testkit::TempDir dir;
+    DbfWriter w({0x03,
+                 0,
+                 0,
+                 {{"N4", 'N', 4},
+                  {"N5", 'N', 5},
+                  {"N9", 'N', 9},
+                  {"N10", 'N', 10},
+                  {"N52", 'N', 5, 2},
+                  {"F", 'F', 20, 4},
+                  {"C", 'C', 300},
+                  {"D", 'D', 8},
+                  {"L", 'L', 1}}});
+    w.Add({"-999", "12345", "123456789", "1234567890", "-1.25", "3.1416", "x", "20240229", "T"});
+    auto t = WriteAndOpen(dir, w);
+    struct Expect {
+        std::uint8_t type;
+        int size, precision;
+        const char* text;
+    };
+    const Expect expected[] = {
+        {ftSmallint, 4, 0, "-999"},     {ftInteger, 5, 0, "12345"},
+        {ftInteger, 9, 0, "123456789"}, {ftFloat, 10, 0, "1234567890"},
+        {ftFloat, 5, 2, "-1.25"},       {ftFloat, 20, 4, "3.1416"},
+        {ftString, 300, 0, "x"},        {ftDate, 0, 0, "2024-02-29"},
+        {ftBoolean, 0, 0, "true"},
+    };
+    ASSERT_EQ(t->FieldCount(), 9);
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t->Fields()[static_cast<std::size_t>(i)].Type, expected[i].type);
+        EXPECT_EQ(t->Fields()[static_cast<std::size_t>(i)].Size, expected[i].size);
+        EXPECT_EQ(t->Fields()[static_cast<std::size_t>(i)].Precision, expected[i].precision);
+        EXPECT_EQ(t->AsText(i), expected[i].text);
+    }
+    EXPECT_EQ(t->GetValue(0).kind, Value::Kind::Integer);
+    EXPECT_EQ(t->GetValue(3).kind, Value::Kind::Float);
+}
+
+TEST(DbaseValues, BlankAndPlaceholderValuesAreNull) {
+    testkit::TempDir dir;
+    DbfWriter w({0x03, 0, 0, {{"C", 'C', 5}, {"N", 'N', 6, 2}, {"D", 'D', 8}, {"L", 'L', 1}}});
+    w.Add({"", "", "", ""});
+    w.Add({"  x  ", "******", "00000000", "?"});
+    w.Add({std::nullopt, "  .  ", "        ", "f"});
+    auto t = WriteAndOpen(dir, w);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(t->IsNull(i)) << i;
+    t->Next();
+    EXPECT_EQ(t->AsText(0), "  x");  // leading blanks stay, trailing ones go
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(t->IsNull(i)) << i;
+    t->Next();
+    EXPECT_TRUE(t->IsNull(0));
+    EXPECT_TRUE(t->IsNull(1));
+    EXPECT_TRUE(t->IsNull(2));
+    EXPECT_EQ(t->AsText(3), "false");
+}
+
+TEST(DbaseValues, ValuesThatAreNoValueNameFileRecordAndField) {
+    testkit::TempDir dir;
+    DbfWriter w({0x03, 0, 0, {{"AMOUNT", 'N', 6}, {"BORN", 'D', 8}}});
+    w.Add({"1", "20240101"});
+    w.Add({"12x4", "20241301"});
+    auto t = WriteAndOpen(dir, w);
+    t->Next();
+    for (int field : {0, 1}) {
+        try {
+            t->GetValue(field);
+            ADD_FAILURE() << "field " << field << " should not read";
+        } catch (const SourceError& e) {
+            std::string m = e.what();
+            EXPECT_NE(m.find("t.dbf"), std::string::npos) << m;
+            EXPECT_NE(m.find("record 2"), std::string::npos) << m;
+            EXPECT_NE(m.find(field == 0 ? "AMOUNT" : "BORN"), std::string::npos) << m;
+        }
+    }
+}
+
+// A memo of every size that matters: empty, inside one block, exactly a block, over several.
+TEST(DbaseValues, MemosOfEachBlockFormatKeepTheirLength) {
+    std::string long_memo;
+    for (int i = 0; i < 1500; ++i)
+        long_memo += static_cast<char>('a' + i % 26);
+    const std::string memos[] = {"short", std::string(504, 'x'), std::string(512, 'y'), long_memo};
+    for (std::uint8_t version : {0x83, 0x8B, 0xF5, 0x30}) {
+        SCOPED_TRACE(static_cast<int>(version));
+        testkit::TempDir dir;
+        int width = version == 0x30 ? 4 : 10;
+        DbfWriter w({version, 0x03, 0, {{"ID", 'N', 3}, {"NOTES", 'M', width}}});
+        for (const std::string& m : memos)
+            w.Add({"1", m});
+        w.Add({"2", ""});
+        auto t = WriteAndOpen(dir, w);
+        for (const std::string& m : memos) {
+            ASSERT_FALSE(t->Eof());
+            EXPECT_EQ(t->AsText(1), m);
+            t->Next();
+        }
+        EXPECT_TRUE(t->IsNull(1));
+    }
+}
+
+TEST(DbaseValues, DbaseFourMemoMayHoldTheEndOfFileByte) {
+    testkit::TempDir dir;
+    DbfWriter w({0x8B, 0, 0, {{"B", 'B', 10}, {"G", 'G', 10}}});
+    std::string binary(
+        "\x00\x1A\xFF\x1A"
+        "end",
+        7);
+    w.Add({binary, "ole"});
+    auto t = WriteAndOpen(dir, w);
+    EXPECT_EQ(t->Type(0), ftTypedBinary);
+    EXPECT_EQ(t->Type(1), ftDBaseOle);
+    EXPECT_EQ(t->GetValue(0).kind, Value::Kind::Binary);
+    EXPECT_EQ(t->Binary(0), binary);
+    EXPECT_EQ(t->Binary(1), "ole");
+}
+
+TEST(DbaseValues, VisualFoxProNullFlagsVarcharAndBinaryTypes) {
+    testkit::TempDir dir;
+    DbfWriter w({0x32,
+                 0x03,
+                 0,
+                 {{"NAME", 'V', 10, 0, 0x02},
+                  {"CODE", 'V', 4},
+                  {"RAW", 'Q', 6},
+                  {"QTY", 'I', 4, 0, 0x02},
+                  {"ID", 'I', 4, 0, 0x0C},
+                  {"PRICE", 'Y', 8, 4},
+                  {"RATIO", 'B', 8, 2},
+                  {"AT", 'T', 8},
+                  {"PIC", 'P', 4},
+                  {"BLOB", 'W', 4}}});
+    w.Add({"", "ABCD", std::string("\x01\x02", 2), testkit::Int32LE(-7), testkit::Int32LE(1),
+           testkit::Int64LE(-1234567), testkit::DoubleLE(0.5),
+           testkit::FoxDateTime(2460370, 45296000), "picture", std::string("\x00\xFF", 2)});
+    w.Add({std::nullopt, "AB", "", std::nullopt, testkit::Int32LE(2), testkit::Int64LE(5),
+           testkit::DoubleLE(-2), testkit::FoxDateTime(0, 0), "", ""});
+    auto t = WriteAndOpen(dir, w);
+    ASSERT_EQ(t->FieldCount(), 10);  // _NullFlags is not a field
+    const std::uint8_t types[] = {ftString,   ftString, ftVarBytes, ftInteger, ftAutoInc,
+                                  ftCurrency, ftFloat,  ftDateTime, ftGraphic, ftBlob};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(t->Type(i), types[i]) << i;
+    EXPECT_FALSE(t->IsNull(0));
+    EXPECT_EQ(t->GetValue(0).text, "");  // an empty varchar is an empty text
+    EXPECT_EQ(t->AsText(1), "ABCD");     // full width: no length byte
+    EXPECT_EQ(t->Binary(2), std::string("\x01\x02", 2));
+    EXPECT_EQ(t->AsText(3), "-7");
+    EXPECT_EQ(t->AsText(4), "1");
+    EXPECT_EQ(t->AsText(5), "-123.4567");
+    EXPECT_EQ(t->AsText(6), "0.5");
+    EXPECT_EQ(t->AsText(7), "2024-02-29T12:34:56");
+    EXPECT_EQ(t->Binary(8), "picture");
+    EXPECT_EQ(t->Binary(9), std::string("\x00\xFF", 2));
+    t->Next();
+    EXPECT_TRUE(t->IsNull(0));
+    EXPECT_EQ(t->AsText(1), "AB");
+    EXPECT_TRUE(t->IsNull(3));
+    EXPECT_EQ(t->AsText(5), "0.0005");
+    EXPECT_TRUE(t->IsNull(7));
+    EXPECT_TRUE(t->IsNull(8));
+}
+
+TEST(DbaseValues, CodePagesOfCyrillicAndCentralEuropeanTables) {
+    struct Case {
+        std::uint8_t driver;
+        const char* encoding;  // what the text is written in; empty for the hand-made page
+        std::string stored;
+        const char* expected_page;
+        const char* expected_text;
+    };
+    const Case cases[] = {
+        {0x26, "CP866", "", "CP866", "Привет, мир"},
+        {0x65, "CP866", "", "CP866", "Ёжик"},
+        {0xC9, "CP1251", "", "CP1251", "Съешь же ещё"},
+        {0xC8, "CP1250", "", "CP1250", "Zażółć gęślą"},
+        {0x00, "CP866", "", "CP866", "Без маркера, но длинный русский текст"},
+        {0x00, "CP1251", "", "CP1251", "Без маркера, но длинный русский текст"},
+        {0x68, "", "P\xA9\xA1li\xA8", "KAMENICKY", "Příliš"},
+        {0x69, "", "\x86\x8D\x92\x98\xA4", "MAZOVIA", "ąćłŚń"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected_text);
+        std::string stored =
+            c.encoding[0] ? text::Convert(c.expected_text, "UTF-8", c.encoding) : c.stored;
+        testkit::TempDir dir;
+        DbfWriter w({0x03, c.driver, 0, {{"TEXT", 'C', 60}}});
+        w.Add({stored});
+        auto t = WriteAndOpen(dir, w);
+        EXPECT_EQ(t->CodePage(), c.expected_page);
+        EXPECT_EQ(t->AsText(0), c.expected_text);
+    }
+}
+
+TEST(DbaseValues, FieldNamesAreConvertedToCp1251) {
+    testkit::TempDir dir;
+    DbfWriter w({0x03, 0x26, 0, {{text::Convert("ИМЯ", "UTF-8", "CP866"), 'C', 5}}});
+    w.Add({"x"});
+    auto t = WriteAndOpen(dir, w);
+    EXPECT_EQ(t->Fields()[0].Name, text::Utf8ToCp1251("ИМЯ"));
+}
+
+}  // namespace
+}  // namespace dorvask::source
