@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "descfile/ini_file.h"
-#include "wizard_fixture.h"
+#include "testkit/wizard_fixture.h"
 
 namespace dorvask::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "descfile/ini_file.h"
 #include "model/types.h"
-#include "wizard_fixture.h"
+#include "testkit/wizard_fixture.h"
 
 namespace dorvask::testing {
 namespace {

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "dest/database.h"
+#include "dest/query.h"
+#include "dest/transaction.h"
+#include "model/types.h"
+#include "script/creating_page.h"
+#include "testkit/fixtures.h"
+#include "testkit/scripted_host.h"
+
+namespace dorvask {
+namespace {
+
+// The Creating page over a hand-made structure model.
+struct CreatingFixture {
+    TTableDataList tables;
+    TFieldDataList fields;
+    TIndexDataList indexes;
+    TDomainDataList domains;
+    bool generated = false;
+    dest::Database database;
+    dest::Transaction transaction{database};
+    dest::Query query{database, transaction};
+    FileDialog dialog;
+    testkit::ScriptedHost host;
+    CreatingPage page{tables,   fields,      indexes, domains, generated,
+                      database, transaction, query,   dialog,  host};
+
+    // CUSTOMER: CUST_NO INTEGER in the primary key, NAME CHAR(30); domains D_CUST_NO and
+    // D_NAME; PK_CUSTOMER on CUST_NO, unique BYNAME on NAME.
+    void WorkedExample() {
+        tables.Add({"CUSTOMER.DB", "CUSTOMER", true});
+        AddField(0, "CUST_NO", ftInteger, 0, 0, true);
+        AddField(0, "NAME", ftString, 30, 1, false);
+        AddDomain("D_CUST_NO", tcInteger, 0);
+        AddDomain("D_NAME", tcChar, 30);
+        AddIndex(0, "PK_CUSTOMER", {0}, kIndexPrimary | kIndexUnique);
+        AddIndex(0, "BYNAME", {1}, kIndexUnique);
+    }
+    void AddField(std::int32_t t, const char* name, int type, int size, int domain, bool key,
+                  bool required = false) {
+        TFieldData f;
+        f.TableIndex = t;
+        f.NewName = name;
+        f.FieldType = static_cast<std::uint8_t>(type);
+        f.Size = static_cast<std::uint16_t>(size);
+        f.DomainIndex = domain;
+        f.InPrimaryKey = key;
+        f.Required = required;
+        fields.Add(f);
+    }
+    void AddDomain(const char* name, int code, int size, bool checked = true) {
+        TDomainData d;
+        d.Name = name;
+        d.TypeCode = static_cast<std::uint8_t>(code);
+        d.Size = static_cast<std::uint16_t>(size);
+        d.Checked = checked;
+        domains.Add(d);
+    }
+    void AddIndex(std::int32_t t, const char* name, std::vector<int> positions, int options) {
+        TIndexData x;
+        x.TableIndex = t;
+        x.Name = name;
+        for (int p : positions)
+            x.FieldList.Add(p);
+        x.Options = static_cast<std::uint8_t>(options);
+        indexes.Add(x);
+    }
+    std::vector<std::string> Items() const {
+        std::vector<std::string> out;
+        for (const CheckListItem& i : page.chkListSQL.Items)
+            out.push_back(i.Text);
+        return out;
+    }
+};
+
+TEST(Ddl, TheWorkedExampleComesOutCharacterForCharacter) {
+    CreatingFixture f;
+    f.WorkedExample();
+    f.page.FillCreatingLists();
+    f.page.btnGenerateAllClick();
+    EXPECT_TRUE(f.generated);
+    EXPECT_EQ(f.page.memSQL.Text() + "\r\n",
+              "CREATE DOMAIN D_CUST_NO AS INTEGER;\r\n"
+              "\r\n"
+              "CREATE DOMAIN D_NAME AS CHAR ( 30);\r\n"
+              "\r\n"
+              "CREATE TABLE CUSTOMER (\r\n"
+              "  CUST_NO D_CUST_NO NOT NULL,\r\n"
+              "  NAME D_NAME,\r\n"
+              "  CONSTRAINT PK_CUSTOMER PRIMARY KEY  ( CUST_NO)\r\n"
+              "  );\r\n"
+              "\r\n"
+              "CREATE UNIQUE INDEX BYNAME ON CUSTOMER ( NAME);\r\n"
+              "\r\n");
+    EXPECT_EQ(f.Items(), (std::vector<std::string>{"Domain D_CUST_NO", "Domain D_NAME",
+                                                   "Table CUSTOMER", "Index BYNAME"}));
+
+    // Saved, the script is those lines in cp1251, each ended by CR LF.
+    testkit::TempDir dir;
+    f.host.files = {(dir / "s.sql").string()};
+    f.page.btnSaveScriptClick();
+    EXPECT_EQ(testkit::ReadFile(dir / "s.sql"), f.page.memSQL.Text() + "\r\n");
+    f.page.chkListSQL.ItemIndex = 2;
+    f.page.chkListSQLClick();
+    EXPECT_EQ(f.page.memSQLText.Lines, std::vector<std::string>{"Table CUSTOMER"});
+    f.page.chkListSQL.ItemIndex = -1;
+    f.page.chkListSQLClick();
+    EXPECT_EQ(f.page.memSQLText.Lines, std::vector<std::string>{"Table CUSTOMER"});
+    f.page.btnClearScriptClick();
+    EXPECT_TRUE(f.page.memSQL.Lines.empty());
+    EXPECT_TRUE(f.page.chkListSQL.Items.empty());
+    EXPECT_EQ(f.page.memSQLText.Lines, std::vector<std::string>{"Table CUSTOMER"});
+}
+
+TEST(Ddl, ColumnTypesKeysAndTablesWithoutIndexes) {
+    CreatingFixture f;
+    f.tables.Add({"A.DB", "A", true});
+    f.tables.Add({"B.DB", "B", true});
+    f.AddField(0, "K", ftInteger, 0, 0, true, true);  // required key: no extra NOT NULL
+    f.AddField(0, "S40", ftString, 40, -1, false);    // no domain
+    f.AddField(0, "S20", ftString, 20, 1, false);     // unchecked domain
+    f.AddField(0, "M", ftCurrency, 0, 7, false);      // a domain index past the list
+    f.AddDomain("D_K", tcInteger, 0);
+    f.domains[0].NotNull = true;
+    f.AddDomain("D_OFF", tcChar, 20, false);
+    f.AddIndex(0, "PK_A", {0}, kIndexPrimary);
+    f.AddIndex(0, "BYS", {2, 1}, kIndexDescending);
+    f.page.FillCreatingLists();
+    f.page.btnCreateAllTablesClick();
+    std::vector<std::string> expected = {
+        "CREATE TABLE A (",
+        "  K D_K,",
+        "  S40 VARCHAR ( 40),",
+        "  S20 CHAR ( 20),",
+        "  M DECIMAL ( 10, 2 ),",
+        "  CONSTRAINT PK_A PRIMARY KEY  ( K)",
+        "  );",
+        "",
+        "CREATE DESC INDEX BYS ON A ( S20, S40);",
+        "",
+        "CREATE TABLE B (",
+        "",
+        "  );",
+        "",
+        "",
+    };
+    EXPECT_EQ(f.page.memSQL.Lines, expected);
+
+    // Without indexes: CREATE TABLE only; a table without a primary index has no CONSTRAINT.
+    f.page.btnClearScriptClick();
+    f.page.chkCreateIndexes.Checked = false;
+    f.indexes[0].Options = 0;
+    f.page.clbxSTables.Items[1].Checked = false;
+    f.page.btnCreateAllTablesClick();
+    EXPECT_EQ(f.page.memSQL.Lines[4], "  M DECIMAL ( 10, 2 )");
+    EXPECT_EQ(f.page.memSQL.Lines.size(), 7u);
+}
+
+TEST(Ddl, GenerateOneAndTheCheckLists) {
+    CreatingFixture f;
+    f.WorkedExample();
+    f.domains[1].Existing = true;
+    f.tables.Add({"OLD.DB", "OLD", false});
+    f.page.FillCreatingLists();
+    EXPECT_FALSE(f.page.clbxSDomains.Items[1].Enabled);
+    EXPECT_FALSE(f.page.clbxSTables.Items[1].Checked);
+    EXPECT_FALSE(f.page.clbxSTables.Items[1].Enabled);
+    f.page.btnCreateAllDomainsClick();
+    EXPECT_EQ(f.Items(), std::vector<std::string>{"Domain D_CUST_NO"})
+        << "an existing domain is not written";
+    f.page.clbxSDomains.ItemIndex = 1;
+    f.page.btnCreateDomainClick();
+    EXPECT_EQ(f.Items().back(), "Domain D_NAME") << "Generate 1 writes the selected entry";
+    f.page.clbxSDomains.ItemIndex = -1;
+    f.page.btnCreateDomainClick();
+    EXPECT_EQ(f.Items().size(), 2u);
+
+    f.page.btnCreateIBTableClick();
+    EXPECT_EQ(f.host.messages.back(), "No table name selected");
+    f.page.clbxSTables.ItemIndex = 1;
+    f.page.btnCreateIBTableClick();
+    EXPECT_EQ(f.Items().size(), 2u) << "a disabled table generates nothing";
+    f.page.clbxSTables.ItemIndex = 0;
+    f.page.btnCreateIBTableClick();
+    EXPECT_EQ(f.Items().back(), "Index BYNAME");
+}
+
+}  // namespace
+}  // namespace dorvask

@@ -1,0 +1,129 @@
+// Running scripts on a real embedded Firebird database.
+
+#include <gtest/gtest.h>
+
+#include "dest/catalog.h"
+#include "dest/database.h"
+#include "dest/operations.h"
+#include "dest/query.h"
+#include "dest/transaction.h"
+#include "script/creating_page.h"
+#include "testkit/fixtures.h"
+#include "testkit/scripted_host.h"
+
+namespace dorvask {
+namespace {
+
+struct ScriptFixture {
+    testkit::TempDir dir{"dorvask-script"};
+    TTableDataList tables;
+    TFieldDataList fields;
+    TIndexDataList indexes;
+    TDomainDataList domains;
+    bool generated = false;
+    dest::Database database;
+    dest::Transaction transaction{database};
+    dest::Query query{database, transaction};
+    FileDialog dialog;
+    testkit::ScriptedHost host;
+    CreatingPage page{tables,   fields,      indexes, domains, generated,
+                      database, transaction, query,   dialog,  host};
+
+    ScriptFixture() {
+        dest::DestinationSettings s;
+        s.database = (dir / "script.fdb").string();
+        s.charset = "WIN1251";
+        dest::CreateDestination(database, s);
+        dest::SetDestinationParams(database, s);  // closed again, as after leaving page 0
+    }
+    std::vector<std::string> Column0(const std::string& sql) {
+        if (!database.Connected()) database.Open();
+        if (!transaction.Active()) transaction.Start();
+        std::vector<std::string> out;
+        query.Close();
+        query.SetText(sql);
+        for (query.Execute(); !query.Eof(); query.Next())
+            out.push_back(query.FieldAsText(0));
+        query.Close();
+        return out;
+    }
+};
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+TEST(ExecuteScript, TheWorkedExampleCreatesItsObjects) {
+    ScriptFixture f;
+    f.page.memSQL.SetText(
+        "CREATE DOMAIN D_CUST_NO AS INTEGER;\r\n\r\nCREATE DOMAIN D_NAME AS CHAR ( 30);\r\n\r\n"
+        "CREATE TABLE CUSTOMER (\r\n  CUST_NO D_CUST_NO NOT NULL,\r\n  NAME D_NAME,\r\n"
+        "  CONSTRAINT PK_CUSTOMER PRIMARY KEY  ( CUST_NO)\r\n  );\r\n\r\n"
+        "CREATE UNIQUE INDEX BYNAME ON CUSTOMER ( NAME);\r\n\r\n");
+    f.page.btnExecScriptClick();
+    EXPECT_EQ(f.host.messages, std::vector<std::string>{"4 SQL scripts executed"});
+    EXPECT_FALSE(f.transaction.Active());
+    std::vector<std::string> names;
+    for (const std::string& s :
+         f.Column0("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where "
+                   "RDB$RELATION_NAME='CUSTOMER' order by RDB$FIELD_POSITION")) {
+        names.push_back(Trimmed(s));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"CUST_NO", "NAME"}));
+    auto source =
+        f.Column0("select RDB$FIELD_SOURCE from RDB$RELATION_FIELDS where RDB$FIELD_NAME='NAME'");
+    ASSERT_EQ(source.size(), 1u);
+    EXPECT_EQ(Trimmed(source[0]), "D_NAME");
+    auto unique =
+        f.Column0("select RDB$UNIQUE_FLAG from RDB$INDICES where RDB$INDEX_NAME='BYNAME'");
+    EXPECT_EQ(unique, std::vector<std::string>{"1"});
+    auto pk = f.Column0(
+        "select RDB$CONSTRAINT_TYPE from RDB$RELATION_CONSTRAINTS where "
+        "RDB$CONSTRAINT_NAME='PK_CUSTOMER'");
+    ASSERT_EQ(pk.size(), 1u);
+    EXPECT_EQ(Trimmed(pk[0]), "PRIMARY KEY");
+}
+
+TEST(ExecuteScript, AFailingStatementIsShownAndTheOthersAreCommitted) {
+    ScriptFixture f;
+    f.page.memSQL.SetText(
+        "CREATE TABLE T1 (A INTEGER);\r\nCREATE TABLE T1 (B INTEGER);\r\nCREATE TABLE T3 (A "
+        "INTEGER);\r\nCREATE TABLE NEVER (A INTEGER)");
+    f.page.btnExecScriptClick();
+    ASSERT_EQ(f.host.messages.size(), 2u);
+    EXPECT_NE(f.host.messages[0].find("T1"), std::string::npos) << f.host.messages[0];
+    EXPECT_EQ(f.host.messages[1], "2 SQL scripts executed");
+    std::vector<std::string> tables;
+    f.transaction.Start();
+    dest::ListDestinationTables(f.query, tables);
+    EXPECT_EQ(tables, (std::vector<std::string>{"T1", "T3"}))
+        << "the text after the last ; is never run";
+}
+
+TEST(ExecuteScript, SplitsAtEverySemicolonEvenInsideText) {
+    ScriptFixture f;
+    f.database.Open();
+    EXPECT_EQ(f.page.ExecuteScript("no statement here"), 0);
+    EXPECT_EQ(f.host.messages.back(), "0 SQL scripts executed");
+    f.page.ExecuteScript("CREATE TABLE Q (A VARCHAR(5) DEFAULT 'a;b');");
+    ASSERT_GE(f.host.messages.size(), 3u);
+    EXPECT_EQ(f.host.messages.back(), "0 SQL scripts executed") << "both pieces fail";
+}
+
+TEST(ExecuteScript, ExecuteOneSendsTheWholeScriptAsOneStatement) {
+    ScriptFixture f;
+    f.page.memSQL.SetText("CREATE TABLE ONE (A INTEGER)");
+    f.page.btnExecSQLClick();
+    std::vector<std::string> tables;
+    f.transaction.Start();
+    dest::ListDestinationTables(f.query, tables);
+    EXPECT_EQ(tables, std::vector<std::string>{"ONE"});
+    f.transaction.Commit();
+    f.page.memSQL.SetText("CREATE TABLE TWO (A INTEGER);\r\nCREATE TABLE THREE (A INTEGER);");
+    EXPECT_THROW(f.page.btnExecSQLClick(), std::exception);
+}
+
+}  // namespace
+}  // namespace dorvask
