@@ -19,7 +19,7 @@ namespace dorvask::dest::testing {
 namespace {
 
 class CatalogTest : public DestTest {
-protected:
+  protected:
     void Run(const std::vector<std::string>& statements) {
         SetDestinationParams(db_, settings_);
         db_.Open();
@@ -41,10 +41,8 @@ protected:
 TEST_P(CatalogTest, DomainsAsTheWizardReadsThem) {
     settings_ = NewDatabase("domains.fdb", "WIN1251");
     settings_.charset = "UTF8";
-    Run({"CREATE DOMAIN D_VC AS VARCHAR(40) NOT NULL",
-         "CREATE DOMAIN D_NUM AS NUMERIC(9,2)",
-         "CREATE DOMAIN D_DEC AS DECIMAL(15,2)",
-         "CREATE DOMAIN D_MEMO AS BLOB SUB_TYPE 1",
+    Run({"CREATE DOMAIN D_VC AS VARCHAR(40) NOT NULL", "CREATE DOMAIN D_NUM AS NUMERIC(9,2)",
+         "CREATE DOMAIN D_DEC AS DECIMAL(15,2)", "CREATE DOMAIN D_MEMO AS BLOB SUB_TYPE 1",
          "CREATE DOMAIN D_BIN AS BLOB SUB_TYPE 0",
          "CREATE DOMAIN \"ДОМЕН\" AS INTEGER DEFAULT 0 CHECK (VALUE >= 0)",
          // A column typed in place makes an RDB$ domain, which is not the user's.

@@ -13,14 +13,17 @@ namespace {
 
 struct CliRun {
     int status = -1;
-    std::string out;  // stdout and stderr
+    std::string out;  // stdout
+    std::string err;  // stderr
 };
 
 // Runs the program with the password in the environment (or none when empty).
 CliRun Cli(const std::string& args, const std::string& password) {
+    testkit::TempDir dir("dorvask-cli-run");
     std::string command = "DORVASK_PASSWORD='" + password + "' ";
     if (password.empty()) command = "env -u DORVASK_PASSWORD DORVASK_DEFAULT_PASSWORD=unused ";
-    command += std::string(DORVASK_BINARY_DIR "/src/app/dorvask-cli ") + args + " 2>&1";
+    command += std::string(DORVASK_BINARY_DIR "/src/app/dorvask-cli ") + args + " 2>'" +
+               (dir / "err").string() + "'";
     CliRun run;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buf[4096];
@@ -30,6 +33,7 @@ CliRun Cli(const std::string& args, const std::string& password) {
         int raw = pclose(pipe);
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
+    run.err = testkit::ReadFile(dir / "err");
     return run;
 }
 
@@ -74,13 +78,13 @@ TEST(CliDest, PasswordOnTheCommandLineIsRefused) {
     for (std::string arg : {"--password secret", "--password=secret"}) {
         CliRun run = Cli("create --database '" + db + "' " + arg, "");
         EXPECT_EQ(run.status, 2) << arg;
-        EXPECT_NE(run.out.find("never taken on the command line"), std::string::npos) << run.out;
-        EXPECT_EQ(run.out.find("secret"), std::string::npos) << "the password is echoed";
+        EXPECT_NE(run.err.find("never taken on the command line"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("secret"), std::string::npos) << "the password is echoed";
     }
     EXPECT_FALSE(std::filesystem::exists(db));
     CliRun no_db = Cli("check", "x");
     EXPECT_EQ(no_db.status, 2);
-    EXPECT_NE(no_db.out.find("--database is required"), std::string::npos) << no_db.out;
+    EXPECT_NE(no_db.err.find("--database is required"), std::string::npos) << no_db.err;
 }
 
 TEST_P(CliDestTest, PasswordFileGivesTheFirstLine) {
@@ -90,8 +94,7 @@ TEST_P(CliDestTest, PasswordFileGivesTheFirstLine) {
 
     CliRun missing = Cli(check, "");
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.out.find("cannot read the password file"), std::string::npos)
-        << missing.out;
+    EXPECT_NE(missing.err.find("cannot read the password file"), std::string::npos) << missing.err;
 
     testkit::WriteFile(dir_ / "pw", Password() + "\r\nsecond line\n");
     CliRun ok = Cli(check, "wrong-password-in-the-environment");

@@ -139,7 +139,8 @@ TEST(DestinationLines, ParameterBlocksRejectUnknownNames) {
     EXPECT_THROW(DatabaseParameterBlock({"colour=blue"}), DatabaseError);
     EXPECT_THROW(DatabaseParameterBlock({"sql_dialect=three"}), DatabaseError);
     EXPECT_EQ(DatabaseParameterValue({"user_name=A", "ISC_DPB_LC_CTYPE=UTF8"}, "lc_ctype"), "UTF8");
-    EXPECT_NO_THROW(TransactionParameterBlock({"write", "nowait", "rec_version", "read_committed"}));
+    EXPECT_NO_THROW(
+        TransactionParameterBlock({"write", "nowait", "rec_version", "read_committed"}));
     EXPECT_THROW(TransactionParameterBlock({"write", "sometimes"}), DatabaseError);
 }
 
@@ -187,8 +188,8 @@ TEST(DefaultPassword, FirstPlaceThatHasItWins) {
     testkit::WriteFile(dir / "user.ini", "[Destination]\r\nDefaultPassword=mine\r\n");
     testkit::WriteFile(dir / "other.ini", "[Other]\nDefaultPassword=no\n");
     testkit::WriteFile(dir / "shipped.ini", "[destination]\ndefaultpassword = shipped\n");
-    const auto user = dir / "user.ini", other = dir / "other.ini",
-               shipped = dir / "shipped.ini", missing = dir / "missing.ini";
+    const auto user = dir / "user.ini", other = dir / "other.ini", shipped = dir / "shipped.ini",
+               missing = dir / "missing.ini";
 
     EXPECT_EQ(DefaultAdminPassword({std::string("env"), {user, shipped}}), "env");
     EXPECT_EQ(DefaultAdminPassword({std::nullopt, {user, shipped}}), "mine");

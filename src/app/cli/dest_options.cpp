@@ -21,9 +21,8 @@ const char* const kDestinationOptionsHelp =
     "dorvask.ini).\n";
 
 std::vector<OptionSpec> DestinationOptionSpecs() {
-    return {{"database", true}, {"user", true},    {"role", true},
-            {"charset", true},  {"page-size", true}, {"dialect", true},
-            {"password-file", true}, {"password", true}};
+    return {{"database", true},  {"user", true},    {"role", true},          {"charset", true},
+            {"page-size", true}, {"dialect", true}, {"password-file", true}, {"password", true}};
 }
 
 namespace {
