@@ -1,8 +1,8 @@
 #include "source/paradox/px_values.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "source/engine.h"
@@ -46,15 +46,15 @@ double DelphiDateTime(std::int64_t paradox_day, std::int64_t msec_of_day) {
 
 std::string MoneyText(double value) {
     if (!std::isfinite(value)) return FormatReal(value);
-    std::string text(400, '\0');
-    int n = std::snprintf(text.data(), text.size(), "%.6f", value);
-    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    std::size_t point = text.find('.');
-    if (point == std::string::npos) return text;
-    std::size_t keep = point + 1 + 4;
+    char buffer[400];
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (ec != std::errc()) return FormatReal(value);
+    std::string text(buffer, end);
+    std::size_t keep = text.find('.') + 1 + 4;
     while (text.size() > keep && text.back() == '0')
         text.pop_back();
-    if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     return text;
 }
 
@@ -145,9 +145,14 @@ Value DecodeFixed(std::uint8_t code, const unsigned char* p, const std::string& 
         case kLogical:
             if (p[0] == 0) return Value::Null();
             return Value::Bool((p[0] & 0x7F) != 0 || (p[0] & 0x80) == 0);
-        case kBcd:
+        case kBcd: {
             if (IsBlank(p, kBcdBytes)) return Value::Null();
-            return Value::Decimal(Value::Kind::Bcd, BcdText(p, file));
+            Value bcd;
+            bcd.kind = Value::Kind::Bcd;
+            bcd.text = BcdText(p, file);
+            std::from_chars(bcd.text.data(), bcd.text.data() + bcd.text.size(), bcd.real);
+            return bcd;
+        }
         default:
             return Value::Null();
     }
