@@ -69,28 +69,22 @@ struct ChunkKey {
     std::uint8_t a, b, c, d;
 };
 
-void DecryptChunk(unsigned char* chunk, ChunkKey k) {
-    unsigned char plain[kCryptChunk];
-    for (int x = 0; x < static_cast<int>(kCryptChunk); ++x) {
-        int y = (kScatter[static_cast<std::size_t>(x)] - k.d) & 0xFF;
-        plain[x] = static_cast<unsigned char>(
-            chunk[y] ^ kMaskByPosition[static_cast<std::size_t>((x + k.a) & 0xFF)] ^
-            kMaskByOrigin[static_cast<std::size_t>((y + k.b) & 0xFF)] ^
-            kScatter[static_cast<std::size_t>((y + k.c) & 0xFF)]);
+// Byte x of a plain chunk is kept at the scattered position y, masked by three lookups; the
+// masks are the same both ways, so one loop codes and decodes.
+void CodeChunk(unsigned char* chunk, ChunkKey k, bool encrypt) {
+    unsigned char out[kCryptChunk];
+    for (std::size_t x = 0; x < kCryptChunk; ++x) {
+        std::size_t y = static_cast<std::size_t>((kScatter[x] - k.d) & 0xFF);
+        auto mask = static_cast<unsigned char>(kMaskByPosition[(x + k.a) & 0xFF] ^
+                                               kMaskByOrigin[(y + k.b) & 0xFF] ^
+                                               kScatter[(y + k.c) & 0xFF]);
+        if (encrypt) {
+            out[y] = static_cast<unsigned char>(chunk[x] ^ mask);
+        } else {
+            out[x] = static_cast<unsigned char>(chunk[y] ^ mask);
+        }
     }
-    std::copy(plain, plain + kCryptChunk, chunk);
-}
-
-void EncryptChunk(unsigned char* chunk, ChunkKey k) {
-    unsigned char coded[kCryptChunk];
-    for (int x = 0; x < static_cast<int>(kCryptChunk); ++x) {
-        int y = (kScatter[static_cast<std::size_t>(x)] - k.d) & 0xFF;
-        coded[y] = static_cast<unsigned char>(
-            chunk[x] ^ kMaskByPosition[static_cast<std::size_t>((x + k.a) & 0xFF)] ^
-            kMaskByOrigin[static_cast<std::size_t>((y + k.b) & 0xFF)] ^
-            kScatter[static_cast<std::size_t>((y + k.c) & 0xFF)]);
-    }
-    std::copy(coded, coded + kCryptChunk, chunk);
+    std::copy(out, out + kCryptChunk, chunk);
 }
 
 std::uint8_t Low(std::uint32_t key) {
@@ -100,40 +94,41 @@ std::uint8_t High(std::uint32_t key) {
     return static_cast<std::uint8_t>((key >> 8) & 0xFF);
 }
 
-// Data blocks mix in the chunk's index and the block number; blob files only the code.
-ChunkKey DataKey(std::uint32_t key, std::size_t chunk, std::uint32_t block_number) {
-    return {Low(key), High(key), static_cast<std::uint8_t>(chunk & 0xFF),
-            static_cast<std::uint8_t>(block_number & 0xFF)};
+// Data blocks mix in the chunk's index and the block number; blob files only the key.
+void CodeDataBlock(unsigned char* block, std::size_t size, std::uint32_t key,
+                   std::uint32_t block_number, bool encrypt) {
+    for (std::size_t c = 0; c + kCryptChunk <= size; c += kCryptChunk) {
+        ChunkKey k{Low(key), High(key), static_cast<std::uint8_t>((c / kCryptChunk) & 0xFF),
+                   static_cast<std::uint8_t>(block_number & 0xFF)};
+        CodeChunk(block + c, k, encrypt);
+    }
 }
-ChunkKey BlobKey(std::uint32_t key) {
-    return {Low(key), High(key), static_cast<std::uint8_t>(Low(key) + 1),
-            static_cast<std::uint8_t>(High(key) + 1)};
+
+void CodeBlobChunks(unsigned char* data, std::size_t size, std::uint32_t key, bool encrypt) {
+    ChunkKey k{Low(key), High(key), static_cast<std::uint8_t>(Low(key) + 1),
+               static_cast<std::uint8_t>(High(key) + 1)};
+    for (std::size_t c = 0; c + kCryptChunk <= size; c += kCryptChunk)
+        CodeChunk(data + c, k, encrypt);
 }
 
 }  // namespace
 
 void DecryptDataBlock(unsigned char* block, std::size_t size, std::uint32_t key,
                       std::uint32_t block_number) {
-    for (std::size_t c = 0; c + kCryptChunk <= size; c += kCryptChunk) {
-        DecryptChunk(block + c, DataKey(key, c / kCryptChunk, block_number));
-    }
+    CodeDataBlock(block, size, key, block_number, false);
 }
 
 void EncryptDataBlock(unsigned char* block, std::size_t size, std::uint32_t key,
                       std::uint32_t block_number) {
-    for (std::size_t c = 0; c + kCryptChunk <= size; c += kCryptChunk) {
-        EncryptChunk(block + c, DataKey(key, c / kCryptChunk, block_number));
-    }
+    CodeDataBlock(block, size, key, block_number, true);
 }
 
 void DecryptBlobChunks(unsigned char* data, std::size_t size, std::uint32_t key) {
-    for (std::size_t c = 0; c + kCryptChunk <= size; c += kCryptChunk)
-        DecryptChunk(data + c, BlobKey(key));
+    CodeBlobChunks(data, size, key, false);
 }
 
 void EncryptBlobChunks(unsigned char* data, std::size_t size, std::uint32_t key) {
-    for (std::size_t c = 0; c + kCryptChunk <= size; c += kCryptChunk)
-        EncryptChunk(data + c, BlobKey(key));
+    CodeBlobChunks(data, size, key, true);
 }
 
 }  // namespace dorvask::source::paradox
