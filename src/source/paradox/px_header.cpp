@@ -106,19 +106,25 @@ void ReadFields(const std::string& head, PxHeader& h, std::size_t info_at, int c
     }
 }
 
-// Names and what follows them; the names are required, the rest is read when present.
+// Names and what follows them. A table's names are required; an index file's are read when
+// present, since the index data file of a table needs only its field number.
 void ReadNames(const std::string& head, PxHeader& h, std::size_t info_at, const std::string& file) {
+    bool table = h.file_type == kKeyedTable || h.file_type == kUnkeyedTable;
     std::size_t n = h.fields.size();
     std::size_t end = h.header_size;
     std::size_t table_name = h.version >= kVersion7 ? 261 : 79;
     std::size_t pos = info_at + 2 * n + 4 + 4 * n + table_name;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!ReadText(head, end, pos, h.fields[i].name)) {
-            Fail(file, "the name of field " + std::to_string(i + 1) + " runs past the header");
+        if (ReadText(head, end, pos, h.fields[i].name)) continue;
+        if (!table) {
+            for (PxFieldInfo& f : h.fields)
+                f.name.clear();
+            return;
         }
+        Fail(file, "the name of field " + std::to_string(i + 1) + " runs past the header");
     }
     // Encrypted tables keep their password data between the names and the field numbers.
-    if (h.encryption != 0 && (h.file_type == kKeyedTable || h.file_type == kUnkeyedTable)) return;
+    if (h.encryption != 0 && table) return;
     if (pos + 2 * n > end) return;
     const unsigned char* p = Bytes(head);
     for (std::size_t i = 0; i < n; ++i)
