@@ -88,8 +88,14 @@ setup_security() {
 
 password() { head -n 1 "$PASSWORD_FILE"; }
 
+# True when the recorded process is still this instance's server; a process that merely
+# got the same id after a reboot or a crash is left alone.
 running() {
-    [[ -f "$PID_FILE" ]] && kill -0 "$(cat "$PID_FILE")" 2>/dev/null
+    [[ -f "$PID_FILE" ]] || return 1
+    local pid
+    pid=$(cat "$PID_FILE")
+    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+    { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -qF -- "$FB_SERVER -e $ROOT "
 }
 
 # True when the server answers a real attachment through the network client.
@@ -136,13 +142,13 @@ stop_server() {
     [[ -f "$PID_FILE" ]] || return 0
     local pid
     pid=$(cat "$PID_FILE")
-    if kill -0 "$pid" 2>/dev/null; then
+    if running; then
         kill -TERM "$pid" 2>/dev/null || true
         for _ in $(seq 1 40); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.25
         done
-        kill -KILL "$pid" 2>/dev/null || true
+        if running; then kill -KILL "$pid" 2>/dev/null || true; fi
     fi
     rm -f "$PID_FILE"
 }

@@ -1,9 +1,6 @@
 // dorvask-cli check and create, run as a person runs them.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include "dest_test_env.h"
@@ -25,14 +22,7 @@ CliRun Cli(const std::string& args, const std::string& password) {
     command += std::string(DORVASK_BINARY_DIR "/src/app/dorvask-cli ") + args + " 2>'" +
                (dir / "err").string() + "'";
     CliRun run;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-            run.out.append(buf, n);
-        int raw = pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
+    run.out = RunCommand(command, &run.status);
     run.err = testkit::ReadFile(dir / "err");
     return run;
 }

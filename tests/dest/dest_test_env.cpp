@@ -30,21 +30,27 @@ std::string TestServerPassword() {
     return Env("DORVASK_TEST_SERVER_PASSWORD");
 }
 
+std::string RunCommand(const std::string& command, int* status) {
+    std::string output;
+    int raw = -1;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+            output.append(buf, n);
+        raw = pclose(pipe);
+    }
+    if (status != nullptr) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
 std::string RunIsql(const std::string& database, const std::string& password,
                     const std::string& input) {
     testkit::TempDir dir("dorvask-isql");
     testkit::WriteFile(dir / "in.sql", input);
     std::string command = "ISC_USER=SYSDBA ISC_PASSWORD='" + password + "' isql-fb -q -i '" +
                           (dir / "in.sql").string() + "' '" + database + "' 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-            output.append(buf, n);
-        pclose(pipe);
-    }
-    return output;
+    return RunCommand(command);
 }
 
 void DestTest::SetUp() {

@@ -19,6 +19,9 @@ std::string AccessName(const ::testing::TestParamInfo<Access>& info);
 std::string TestServer();
 std::string TestServerPassword();
 
+// Runs a shell command; its standard output, and its exit status in `status` when given.
+std::string RunCommand(const std::string& command, int* status = nullptr);
+
 // Output of isql-fb run on a database with the given input, stderr included.
 std::string RunIsql(const std::string& database, const std::string& password,
                     const std::string& input);
