@@ -1,0 +1,295 @@
+// dorvask-cli tables, describe and dump, run as a person runs them.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "model/text.h"
+#include "testkit/dbase_writer.h"
+#include "testkit/fixtures.h"
+
+namespace dorvask {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Result Cli(const std::vector<std::string>& args) {
+    testkit::TempDir tmp("dorvask-cli");
+    std::string command = Quote(DORVASK_BINARY_DIR "/src/app/dorvask-cli");
+    for (const std::string& a : args)
+        command += " " + Quote(a);
+    command += " >" + Quote((tmp / "out").string()) + " 2>" + Quote((tmp / "err").string());
+    int raw = std::system(command.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = testkit::ReadFile(tmp / "out");
+    r.err = testkit::ReadFile(tmp / "err");
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t end = s.find('\n', start);
+        if (end == std::string::npos) end = s.size();
+        lines.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Records of RFC 4180 text; a cell keeps its quotes so that NULL and "" stay apart.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::string cell;
+    bool quoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        char c = csv[i];
+        if (quoted) {
+            cell += c;
+            if (c == '"') {
+                if (i + 1 < csv.size() && csv[i + 1] == '"')
+                    cell += csv[++i];
+                else
+                    quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            cell += c;
+        } else if (c == ',') {
+            rows.back().push_back(cell);
+            cell.clear();
+        } else if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') {
+            rows.back().push_back(cell);
+            cell.clear();
+            rows.emplace_back();
+            ++i;
+        } else {
+            cell += c;
+        }
+    }
+    if (!cell.empty() || !rows.back().empty()) rows.back().push_back(cell);
+    if (rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+std::string Fixtures(const char* sub) {
+    return (testkit::FixturesDir() / sub).string();
+}
+
+const std::vector<std::string> kDbaseTables = {
+    "cp1251.dbf",   "dbase_02.dbf", "dbase_03.dbf", "dbase_03_cyrillic.dbf",     "dbase_30.dbf",
+    "dbase_31.dbf", "dbase_32.dbf", "dbase_83.dbf", "dbase_83_missing_memo.dbf", "dbase_8b.dbf",
+    "mazovia.dbf"};
+
+TEST(CliSource, TablesListsInTheWizardsOrder) {
+    DORVASK_REQUIRE_FIXTURES();
+    Result r = Cli({"tables", Fixtures("dbase")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out), kDbaseTables);
+    r = Cli({"tables", Fixtures("ascii")});
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"CUSTFIX.TXT", "CUSTOMER.TXT"}));
+
+    testkit::TempDir dir;
+    for (const char* name :
+         {"b.dbf", "A.DBF", "Б.dbf", "а.dbf", "c.txt", "c.sch", "d.txt", "notes.doc"}) {
+        testkit::WriteFile(dir / name, "");
+    }
+    r = Cli({"tables", dir.path().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Letter case does not order; a .TXT without a schema is no table.
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{"A.DBF", "b.dbf", "c.txt", "а.dbf", "Б.dbf"}));
+}
+
+TEST(CliSource, DescribeEveryFixtureAsTextAndJson) {
+    DORVASK_REQUIRE_FIXTURES();
+    for (const char* sub : {"dbase", "ascii"}) {
+        for (const std::string& table : Lines(Cli({"tables", Fixtures(sub)}).out)) {
+            SCOPED_TRACE(table);
+            Result text = Cli({"describe", Fixtures(sub), table});
+            EXPECT_EQ(text.status, 0) << text.err;
+            EXPECT_NE(text.out.find("Fields:"), std::string::npos);
+            Result json = Cli({"describe", "--json", Fixtures(sub), table});
+            EXPECT_EQ(json.status, 0) << json.err;
+            EXPECT_EQ(json.out.rfind("{\"table\":", 0), 0u) << json.out;
+        }
+    }
+    Result r = Cli({"describe", "--json", Fixtures("dbase"), "dbase_83.dbf"});
+    EXPECT_NE(r.out.find("\"codepage\":\"CP866\",\"records\":67,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(
+                  "{\"name\":\"ID\",\"type\":\"ftFloat\",\"ordinal\":6,\"size\":19,\"precision\":0,"
+                  "\"required\":false}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"name\":\"DESC\",\"type\":\"ftMemo\",\"ordinal\":16,"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("\"indexes\":[]}"), std::string::npos);
+    r = Cli({"describe", "--json", Fixtures("dbase"), "dbase_03_cyrillic.dbf"});
+    EXPECT_NE(r.out.find("{\"name\":\"ШАР\",\"type\":\"ftString\""), std::string::npos) << r.out;
+    // The table's name in another letter case and without its extension.
+    EXPECT_EQ(Cli({"describe", Fixtures("dbase"), "DBASE_8B"}).status, 0);
+}
+
+TEST(CliSource, DescribeShowsIndexes) {
+    testkit::TempDir dir;
+    testkit::DbfWriter w({0x30, 0x03, 0x01, {{"ID", 'I', 4}, {"NAME", 'C', 10}}});
+    w.Add({testkit::Int32LE(1), "a"});
+    w.Write(dir / "t.dbf");
+    testkit::WriteCdx(dir / "t.cdx",
+                      {{"ID", "ID", true, false, ""}, {"UP", "UPPER(NAME)", false, true, ""}});
+    Result r = Cli({"describe", "--json", dir.path().string(), "t.dbf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(
+        r.out.find(
+            "\"indexes\":[{\"name\":\"ID\",\"fields\":\"ID\",\"options\":2,\"expression\":\"\"},"
+            "{\"name\":\"UP\",\"fields\":\"\",\"options\":20,\"expression\":\"UPPER(NAME)\"}]"),
+        std::string::npos)
+        << r.out;
+    r = Cli({"describe", dir.path().string(), "t.dbf"});
+    EXPECT_NE(r.out.find("20 (descending, expression)"), std::string::npos) << r.out;
+}
+
+TEST(CliSource, DumpEveryFixtureRowForRecord) {
+    DORVASK_REQUIRE_FIXTURES();
+    for (const char* sub : {"dbase", "ascii"}) {
+        for (const std::string& table : Lines(Cli({"tables", Fixtures(sub)}).out)) {
+            SCOPED_TRACE(table);
+            Result r = Cli({"dump", Fixtures(sub), table});
+            if (table == "dbase_83_missing_memo.dbf") {
+                EXPECT_EQ(r.status, 2);
+                EXPECT_NE(r.err.find("dbase_83_missing_memo.dbt"), std::string::npos) << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string json = Cli({"describe", "--json", Fixtures(sub), table}).out;
+            std::size_t at = json.find("\"records\":") + 10;
+            std::size_t records = std::stoul(json.substr(at));
+            auto rows = ParseCsv(r.out);
+            ASSERT_EQ(rows.size(), records + 1);
+            for (const auto& row : rows)
+                EXPECT_EQ(row.size(), rows[0].size());
+        }
+    }
+    Result cyrillic = Cli({"dump", Fixtures("dbase"), "cp1251.dbf"});
+    EXPECT_EQ(cyrillic.out.rfind("RN,NAME\r\n1,амбулаторно-поликлиническое\r\n", 0), 0u)
+        << cyrillic.out;
+    Result polish = Cli({"dump", Fixtures("dbase"), "mazovia.dbf"});
+    EXPECT_NE(polish.out.find("2020-01-04,Ś╫êëτ⌡ś\r\n"), std::string::npos) << polish.out;
+    Result forced = Cli({"dump", "--codepage", "866", Fixtures("dbase"), "cp1251.dbf"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(forced.out.find("амбулаторно"), std::string::npos);
+}
+
+TEST(CliSource, CsvNullsQuotingDatesAndNumbers) {
+    testkit::TempDir dir;
+    testkit::WriteFile(
+        dir / "T.SCH",
+        "[T]\nFILETYPE=VARYING\nDELIMITER=\"\nSEPARATOR=,\nField1=A,CHAR,20,0,0\n"
+        "Field2=B,CHAR,20,0,0\nField3=C,DATE,10,0,0\nField4=D,FLOAT,20,2,0\nField5=E,TIME,8,0,0\n");
+    testkit::WriteFile(dir / "T.TXT",
+                       "\"a,b\",\"\",01/02/2003,1.5,13:05:09\n"
+                       "\"say \"\"hi\"\"\",,,,\n"
+                       "\"x\",\"y\",12/31/1999,123456789012345678901,00:00:00\n");
+    Result r = Cli({"dump", dir.path().string(), "T.TXT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "A,B,C,D,E\r\n"
+              "\"a,b\",\"\",2003-01-02,1.5,13:05:09\r\n"
+              "\"say \"\"hi\"\"\",,,,\r\n"
+              "x,y,1999-12-31,123456789012345683968,00:00:00\r\n");
+
+    testkit::DbfWriter w({0x83, 0x03, 0, {{"NOTE", 'M', 10}, {"N", 'N', 20, 2}}});
+    w.Add({"line one\r\nline two", "12345678.05"});
+    w.Add({"", "-0.5"});
+    w.Write(dir / "m.dbf");
+    r = Cli({"dump", dir.path().string(), "m.dbf"});
+    EXPECT_EQ(r.out, "NOTE,N\r\n\"line one\r\nline two\",12345678.05\r\n,-0.5\r\n");
+}
+
+TEST(CliSource, BinaryValuesAsHexOrHash) {
+    testkit::TempDir dir;
+    std::string thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand += static_cast<char>(i % 251);
+    testkit::DbfWriter w({0x8B, 0, 0, {{"DATA", 'B', 10}, {"NOTE", 'M', 10}}});
+    w.Add({"abc", "text"});
+    w.Add({thousand, ""});
+    w.Add({"", "x"});
+    w.Write(dir / "bin.dbf");
+    Result hex = Cli({"dump", dir.path().string(), "bin.dbf"});
+    EXPECT_EQ(hex.status, 0) << hex.err;
+    auto rows = ParseCsv(hex.out);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"616263", "text"}));
+    EXPECT_EQ(rows[2][0].size(), 2000u);
+    EXPECT_EQ(rows[2][0].substr(0, 8), "00010203");
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"", "x"}));
+    Result hash = Cli({"dump", "--blobs=hash", dir.path().string(), "bin.dbf"});
+    rows = ParseCsv(hash.out);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][0], "3:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(rows[2][0], "1000:4e4c294b331f7a2099a379bec34b9f9fc03dc46ab465d998f4d683da53487e6d");
+    EXPECT_EQ(rows[1][1], "text");  // memo text is no blob
+}
+
+TEST(CliSource, AliasesNameDirectories) {
+    DORVASK_REQUIRE_FIXTURES();
+    testkit::TempDir dir;
+    testkit::WriteFile(dir / "aliases.ini", "[FIX]\nPATH=" + Fixtures("dbase") + "\n");
+    ::setenv("DORVASK_ALIASES", (dir / "aliases.ini").c_str(), 1);
+    Result listed = Cli({"tables", "--alias", "FIX"});
+    Result described = Cli({"describe", "--alias", "FIX", "dbase_8b.dbf"});
+    Result unknown = Cli({"tables", "--alias", "NOPE"});
+    ::unsetenv("DORVASK_ALIASES");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(Lines(listed.out), kDbaseTables);
+    EXPECT_EQ(described.status, 0) << described.err;
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("Unknown alias \"NOPE\""), std::string::npos) << unknown.err;
+    EXPECT_TRUE(unknown.out.empty());
+}
+
+TEST(CliSource, UsageAndErrorsExitTwoWithAMessage) {
+    DORVASK_REQUIRE_FIXTURES();
+    const std::string dbase = Fixtures("dbase");
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"tables"}, "directory"},
+        {{"describe", dbase}, "table name is missing"},
+        {{"describe", dbase, "nosuch.dbf"}, "does not exist"},
+        {{"dump", dbase, "dbase_8b.dbf", "extra"}, "unexpected"},
+        {{"dump", "--codepage", "12345", dbase, "dbase_8b.dbf"}, "Unknown code page"},
+        {{"dump", "--blobs=base64", dbase, "dbase_8b.dbf"}, "--blobs"},
+        {{"tables", "--frobnicate", dbase}, "unknown option"},
+        {{"tables", "/no/such/directory"}, "/no/such/directory"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args.back());
+        Result r = Cli(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    for (const char* command : {"tables", "describe", "dump"}) {
+        Result r = Cli({command, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(std::string("Usage: dorvask-cli ") + command, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--codepage"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace dorvask
