@@ -90,7 +90,12 @@ std::vector<int> CompositeFields(const PxHeader& h, int key_fields,
             return fields;
         }
     }
-    return {};
+    // No reading fits: the fields before the key fields and the block number.
+    std::size_t own = n - 1 > static_cast<std::size_t>(key_fields)
+                          ? n - 1 - static_cast<std::size_t>(key_fields)
+                          : 1;
+    return std::vector<int>(h.field_numbers.begin(),
+                            h.field_numbers.begin() + static_cast<std::ptrdiff_t>(own));
 }
 
 IndexDef ReadIndex(const fs::path& file, const std::vector<std::string>& stored_names,
