@@ -179,16 +179,20 @@ int Query::FieldCount() const {
     return static_cast<int>(state_->row.Count());
 }
 
-void Query::CheckField(int index) const {
+void Query::CheckIndex(int index) const {
     if (index < 0 || index >= FieldCount()) {
         throw DatabaseError("Field index " + std::to_string(index) + " is out of range (" +
                             std::to_string(FieldCount()) + " fields)");
     }
+}
+
+void Query::CheckField(int index) const {
+    CheckIndex(index);
     if (!state_->has_row) throw DatabaseError("There is no current row to read");
 }
 
 std::string Query::FieldName(int index) const {
-    if (index < 0 || index >= FieldCount()) CheckField(index);
+    CheckIndex(index);
     return state_->row.Name(static_cast<unsigned>(index));
 }
 

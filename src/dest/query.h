@@ -96,6 +96,7 @@ class Query {
     void FreeStatement();
     void RequireReady(const char* action) const;
     void Fetch();
+    void CheckIndex(int index) const;
     void CheckField(int index) const;
 
     Database* database_;

@@ -1,6 +1,7 @@
 // dorvask-cli check and create, run as a person runs them.
 
 #include <gtest/gtest.h>
+
 #include <string>
 
 #include "dest_test_env.h"
