@@ -74,7 +74,7 @@ new_password() {
 # the shipped security script fills; then SYSDBA gets a known password through the embedded
 # engine, which trusts the local user.
 setup_security() {
-    [[ -s "$SECURITY_DB" && -s "$PASSWORD_FILE" ]] && return 0
+    [[ -s "$SECURITY_DB" && -s "$PASSWORD_FILE" && -s "$PROBE_DB" ]] && return 0
     rm -f "$SECURITY_DB" "$PROBE_DB"
     local pw
     pw=$(new_password)
@@ -127,7 +127,8 @@ start() {
             echo "fbserver: private Firebird server on 127.0.0.1/$PORT (root $ROOT)"
             return 0
         fi
-        if ! running; then
+        # Only whether it died: its command line may still be the launcher's for a moment.
+        if ! kill -0 "$(cat "$PID_FILE")" 2>/dev/null; then
             break
         fi
         sleep 0.5
