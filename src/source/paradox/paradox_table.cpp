@@ -22,12 +22,7 @@ using namespace paradox;
 namespace {
 
 PxHeader ReadDataHeader(PxFile& file) {
-    std::string first =
-        file.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), 0x58)));
-    std::size_t wanted = HeaderBytesWanted(first);
-    std::string head =
-        file.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), wanted)));
-    PxHeader h = ParseHeader(head, file.Size(), file.Name());
+    PxHeader h = ReadHeader(file);
     if (h.file_type != kKeyedTable && h.file_type != kUnkeyedTable) {
         throw SourceError("Paradox file " + file.Name() + " is an index file (type " +
                           std::to_string(h.file_type) + "), not a table");

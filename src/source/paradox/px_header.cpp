@@ -1,6 +1,9 @@
 #include "source/paradox/px_header.h"
 
+#include <algorithm>
+
 #include "source/engine.h"
+#include "source/paradox/px_files.h"
 #include "source/paradox/px_format.h"
 
 namespace dorvask::source::paradox {
@@ -200,6 +203,15 @@ PxHeader ParseHeader(const std::string& head, std::uint64_t file_size, const std
     ReadFields(head, h, info_at, field_count, file);
     if (HasFieldNames(h.file_type)) ReadNames(head, h, info_at, file);
     return h;
+}
+
+PxHeader ReadHeader(PxFile& file) {
+    std::string first =
+        file.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), kCommonPart)));
+    std::size_t wanted = HeaderBytesWanted(first);
+    std::string head =
+        file.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), wanted)));
+    return ParseHeader(head, file.Size(), file.Name());
 }
 
 }  // namespace dorvask::source::paradox

@@ -46,4 +46,8 @@ PxHeader ParseHeader(const std::string& head, std::uint64_t file_size, const std
 // the file is shorter; the parser then reports the truncation).
 std::size_t HeaderBytesWanted(const std::string& first_bytes);
 
+class PxFile;
+// Reads and parses the header of an open file.
+PxHeader ReadHeader(PxFile& file);
+
 }  // namespace dorvask::source::paradox

@@ -38,12 +38,7 @@ std::uint8_t OptionsFromFlags(std::uint8_t flags) {
 
 PxHeader ReadIndexHeader(const fs::path& file) {
     PxFile f(file);
-    std::string first =
-        f.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(f.Size(), 0x58)));
-    std::size_t wanted = HeaderBytesWanted(first);
-    std::string head =
-        f.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(f.Size(), wanted)));
-    return ParseHeader(head, f.Size(), f.Name());
+    return ReadHeader(f);
 }
 
 // The index file holds the index fields, then the table's key fields, then the number of the
