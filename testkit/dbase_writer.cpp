@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "source/value.h"
 #include "testkit/fixtures.h"
 
 namespace dorvask::testkit {
@@ -116,7 +117,9 @@ std::pair<std::string, std::string> Build(const DbfTableSpec& spec,
                                           const std::vector<bool>& deleted) {
     Layout l = LayOut(spec);
     bool vfp = IsVfp(spec.version);
-    std::size_t header_length = 32 + 32 * l.fields.size() + 1 + (vfp ? 263 : 0);
+    bool level7 = (spec.version & 0x07) == 4;
+    std::size_t first = level7 ? 68 : 32, size = level7 ? 48 : 32;
+    std::size_t header_length = first + size * l.fields.size() + 1 + (vfp ? 263 : 0);
     std::size_t record_length = 1;
     for (const DbfFieldSpec& f : l.fields)
         record_length += static_cast<std::size_t>(f.length);
@@ -130,10 +133,21 @@ std::pair<std::string, std::string> Build(const DbfTableSpec& spec,
     Put16LE(out, 10, static_cast<std::uint32_t>(record_length));
     out[28] = static_cast<char>(spec.table_flags);
     out[29] = static_cast<char>(spec.language_driver);
+    if (level7)
+        out.replace(32, std::min<std::size_t>(spec.driver_name.size(), 32),
+                    spec.driver_name.substr(0, 32));
     std::size_t offset = 1;
     for (std::size_t i = 0; i < l.fields.size(); ++i) {
         const DbfFieldSpec& f = l.fields[i];
-        std::size_t at = 32 + 32 * i;
+        std::size_t at = first + size * i;
+        if (level7) {
+            out.replace(at, std::min<std::size_t>(f.name.size(), 31), f.name.substr(0, 31));
+            out[at + 32] = f.type;
+            out[at + 33] = static_cast<char>(f.length);
+            out[at + 34] = static_cast<char>(f.decimals);
+            offset += static_cast<std::size_t>(f.length);
+            continue;
+        }
         std::memcpy(&out[at], f.name.data(), std::min<std::size_t>(f.name.size(), 10));
         out[at + 11] = f.type;
         if (vfp) Put32LE(out, at + 12, static_cast<std::uint32_t>(offset));
@@ -143,7 +157,7 @@ std::pair<std::string, std::string> Build(const DbfTableSpec& spec,
         out[at + 18] = static_cast<char>(f.flags);
         offset += static_cast<std::size_t>(f.length);
     }
-    out[32 + 32 * l.fields.size()] = '\x0D';
+    out[first + size * l.fields.size()] = '\x0D';
     MemoBuilder memo(spec.version);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::string rec(record_length, ' ');
@@ -258,6 +272,28 @@ std::string DoubleLE(double v) {
 
 std::string FoxDateTime(std::int32_t julian_day, std::int32_t msec) {
     return Int32LE(julian_day) + Int32LE(msec);
+}
+
+std::string Dbase7Long(std::int32_t v) {
+    std::string s(4, '\0');
+    Put32BE(s, 0, static_cast<std::uint32_t>(v) ^ 0x80000000u);
+    return s;
+}
+
+std::string Dbase7Double(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits = v < 0 ? ~bits : bits | 0x8000000000000000ull;
+    std::string s(8, '\0');
+    Put32BE(s, 0, static_cast<std::uint32_t>(bits >> 32));
+    Put32BE(s, 4, static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
+    return s;
+}
+
+std::string Dbase7Timestamp(int year, int month, int day, std::int32_t msec) {
+    // Day 1 is 1 January of year 1, 693594 days before the model's day 0.
+    std::int64_t days = source::DaysFromCivil(year, month, day) + 693594;
+    return Dbase7Double(static_cast<double>(days) * 86400000.0 + msec);
 }
 
 void WriteMdx(const fs::path& file, const std::vector<IndexTagSpec>& tags) {

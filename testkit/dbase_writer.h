@@ -29,6 +29,7 @@ struct DbfTableSpec {
     std::uint8_t language_driver = 0;
     std::uint8_t table_flags = 0;  // 0x01: a production index exists
     std::vector<DbfFieldSpec> fields;
+    std::string driver_name = {};  // dBase 7 (0x04, 0x8C): the language driver's name
 };
 
 using DbfValues = std::vector<std::optional<std::string>>;
@@ -60,6 +61,11 @@ std::string Int64LE(std::int64_t v);
 std::string DoubleLE(double v);
 // Visual FoxPro T: Julian day and milliseconds of the day.
 std::string FoxDateTime(std::int32_t julian_day, std::int32_t msec);
+// dBase 7 I, + and O: big-endian with the sign bit flipped (a negative double inverted).
+std::string Dbase7Long(std::int32_t v);
+std::string Dbase7Double(double v);
+// dBase 7 @: milliseconds from the start of year 1 as a dBase 7 double.
+std::string Dbase7Timestamp(int year, int month, int day, std::int32_t msec);
 
 struct IndexTagSpec {
     std::string name;

@@ -206,6 +206,45 @@ TEST(DbaseValues, VisualFoxProNullFlagsVarcharAndBinaryTypes) {
     EXPECT_TRUE(t->IsNull(8));
 }
 
+TEST(DbaseValues, DbaseSevenBinaryNumbersTimestampsAndDriverName) {
+    testkit::TempDir dir;
+    DbfTableSpec spec{0x8C,
+                      0,
+                      0,
+                      {{"NAME", 'C', 20},
+                       {"QTY", 'I', 4},
+                       {"ID", '+', 4},
+                       {"RATIO", 'O', 8},
+                       {"AT", '@', 8},
+                       {"NOTE", 'M', 10},
+                       {"LONG_FIELD_NAME_OF_DBASE_SEVEN", 'L', 1}},
+                      "DB866RU0"};
+    DbfWriter w(spec);
+    w.Add({text::Convert("Ёлка", "UTF-8", "CP866"), testkit::Dbase7Long(-5), testkit::Dbase7Long(7),
+           testkit::Dbase7Double(-2.5), testkit::Dbase7Timestamp(2024, 2, 29, 45296000), "memo",
+           "T"});
+    w.Add({"", std::nullopt, testkit::Dbase7Long(8), testkit::Dbase7Double(1e-3),
+           testkit::Dbase7Timestamp(1, 1, 1, 0), "", "F"});
+    auto t = WriteAndOpen(dir, w);
+    EXPECT_EQ(t->CodePage(), "CP866");
+    EXPECT_EQ(t->Fields()[6].Name, "LONG_FIELD_NAME_OF_DBASE_SEVEN");
+    const std::uint8_t types[] = {ftString,   ftInteger, ftAutoInc, ftFloat,
+                                  ftDateTime, ftMemo,    ftBoolean};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(t->Type(i), types[i]) << i;
+    EXPECT_EQ(t->AsText(0), "Ёлка");
+    EXPECT_EQ(t->AsText(1), "-5");
+    EXPECT_EQ(t->AsText(2), "7");
+    EXPECT_EQ(t->AsText(3), "-2.5");
+    EXPECT_EQ(t->AsText(4), "2024-02-29T12:34:56");
+    EXPECT_EQ(t->AsText(5), "memo");
+    t->Next();
+    EXPECT_TRUE(t->IsNull(1));
+    EXPECT_EQ(t->AsText(3), "0.001");
+    EXPECT_EQ(t->AsText(4), "0001-01-01T00:00:00");
+    EXPECT_TRUE(t->IsNull(5));
+}
+
 TEST(DbaseValues, CodePagesOfCyrillicAndCentralEuropeanTables) {
     struct Case {
         std::uint8_t driver;
