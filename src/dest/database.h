@@ -24,7 +24,8 @@ class Database {
 
     std::string DBName;
     // "name=value" lines for Open (user_name, password, sql_role_name, sql_dialect,
-    // lc_ctype, ...); for CreateDatabase the clause lines after the file name.
+    // lc_ctype, ...); for CreateDatabase the clause lines after the file name. They hold
+    // the password: never log or write them.
     std::vector<std::string> DBParams;
     int SQLDialect = 3;
 
@@ -36,8 +37,8 @@ class Database {
     void Close();
     bool Connected() const { return attachment_ != nullptr; }
     // Executes "CREATE DATABASE '<name>' <clause lines, each followed by CR LF>" outside a
-    // transaction in SQLDialect and stays connected to the new database. Refused with an
-    // error while connected.
+    // transaction in SQLDialect and stays connected to the new database, with no connection
+    // character set (statement texts go as they are). Refused with an error while connected.
     void CreateDatabase();
 
     // The code page (iconv name) statement texts are sent in; empty: UTF-8 as it is.
