@@ -6,6 +6,7 @@
 
 #include "model/text.h"
 #include "model/types.h"
+#include "source/dbase/civil_date.h"
 #include "source/dbase/code_pages.h"
 
 namespace dorvask::source {
@@ -68,13 +69,6 @@ Value Boolean(std::string_view cell) {
     Bad(cell, "true or false");
 }
 
-bool ValidDate(int y, int m, int d) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
 std::vector<std::string_view> SplitDigits(std::string_view s, char& separator) {
     std::vector<std::string_view> parts;
     separator = '\0';
@@ -115,7 +109,7 @@ double DateDays(std::string_view cell) {
         y = Int(p[2]);
         if (p[2].size() <= 2 && y >= 0) y += y < 50 ? 2000 : 1900;
     }
-    if (!ValidDate(y, m, d)) Bad(cell, "a date");
+    if (!IsCivilDate(y, m, d)) Bad(cell, "a date");
     return static_cast<double>(DaysFromCivil(y, m, d));
 }
 

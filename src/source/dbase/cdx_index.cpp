@@ -22,18 +22,9 @@ constexpr std::uint8_t kHasFilter = 0x08;
 constexpr std::uint8_t kCompound = 0x40;
 constexpr std::uint16_t kLeafNode = 0x02;
 
-[[noreturn]] void Damaged(const BinaryFile& file, const std::string& what) {
-    throw SourceError(file.Path().string() + " is a damaged index file (" + what +
-                      "); remove it to read the table without its indexes");
-}
-
-std::string CString(std::string_view s) {
-    return std::string(s.substr(0, s.find('\0')));
-}
-
 std::string ReadNode(const BinaryFile& file, std::uint64_t offset) {
     if (offset < kHeader || offset % kNode != 0 || offset + kNode > file.Size()) {
-        Damaged(file, "a node offset " + std::to_string(offset) + " outside the file");
+        IndexDamaged(file, "a node offset " + std::to_string(offset) + " outside the file");
     }
     return file.Read(offset, kNode, "an index node");
 }
@@ -53,10 +44,10 @@ void DecodeLeaf(const BinaryFile& file, const std::string& node, std::size_t key
     if (entry_bytes == 0 || entry_bytes > 8 ||
         record_bits + dup_bits + trail_bits > static_cast<int>(entry_bytes * 8) ||
         record_bits > 32 || dup_bits > 16 || trail_bits > 16) {
-        Damaged(file, "a leaf node with an impossible key layout");
+        IndexDamaged(file, "a leaf node with an impossible key layout");
     }
     std::size_t info_end = kLeafInfoStart + count * entry_bytes;
-    if (info_end > node.size()) Damaged(file, "a leaf node with too many keys");
+    if (info_end > node.size()) IndexDamaged(file, "a leaf node with too many keys");
     std::size_t data = node.size();
     std::string previous;
     for (std::size_t i = 0; i < count; ++i) {
@@ -70,9 +61,9 @@ void DecodeLeaf(const BinaryFile& file, const std::string& node, std::size_t key
         std::size_t dup = (v >> record_bits) & ((1ull << dup_bits) - 1);
         std::size_t trail = (v >> (record_bits + dup_bits)) & ((1ull << trail_bits) - 1);
         if (dup + trail > key_length || dup > previous.size())
-            Damaged(file, "a key longer than the key length");
+            IndexDamaged(file, "a key longer than the key length");
         std::size_t fresh = key_length - dup - trail;
-        if (fresh > data - info_end) Damaged(file, "keys overlapping their descriptions");
+        if (fresh > data - info_end) IndexDamaged(file, "keys overlapping their descriptions");
         data -= fresh;
         std::string key =
             previous.substr(0, dup) + node.substr(data, fresh) + std::string(trail, ' ');
@@ -87,16 +78,16 @@ std::vector<LeafEntry> ReadTree(const BinaryFile& file, std::uint64_t root,
     std::uint64_t offset = root;
     std::string node = ReadNode(file, offset);
     for (int depth = 0; !(bytes::U16LE(node.data()) & kLeafNode); ++depth) {
-        if (depth >= kMaxDepth) Damaged(file, "a tree deeper than any index has");
-        if (bytes::U16LE(node.data() + 2) == 0) Damaged(file, "an interior node without keys");
-        if (kInteriorStart + key_length + 8 > kNode) Damaged(file, "keys too long for a node");
+        if (depth >= kMaxDepth) IndexDamaged(file, "a tree deeper than any index has");
+        if (bytes::U16LE(node.data() + 2) == 0) IndexDamaged(file, "an interior node without keys");
+        if (kInteriorStart + key_length + 8 > kNode) IndexDamaged(file, "keys too long for a node");
         offset = bytes::U32BE(node.data() + kInteriorStart + key_length + 4);
         node = ReadNode(file, offset);
     }
     std::vector<LeafEntry> entries;
     std::set<std::uint64_t> visited;
     while (true) {
-        if (!visited.insert(offset).second) Damaged(file, "leaf nodes linked in a circle");
+        if (!visited.insert(offset).second) IndexDamaged(file, "leaf nodes linked in a circle");
         DecodeLeaf(file, node, key_length, entries);
         std::uint32_t right = bytes::U32LE(node.data() + 8);
         if (right == 0xFFFFFFFFu) break;
@@ -108,7 +99,7 @@ std::vector<LeafEntry> ReadTree(const BinaryFile& file, std::uint64_t root,
 
 IndexTag ReadTagHeader(const BinaryFile& file, const std::string& name, std::uint64_t offset) {
     if (offset % kNode != 0 || offset + kHeader > file.Size()) {
-        Damaged(file, "the header of tag " + name + " lies outside the file");
+        IndexDamaged(file, "the header of tag " + name + " lies outside the file");
     }
     std::string header = file.Read(offset, kHeader, "a tag header");
     std::uint8_t options = bytes::U8(header.data() + 14);
@@ -118,7 +109,7 @@ IndexTag ReadTagHeader(const BinaryFile& file, const std::string& name, std::uin
     tag.descending = bytes::U16LE(header.data() + 502) != 0;
     std::string_view pool = std::string_view(header).substr(512);
     tag.expression = CString(pool);
-    if (tag.expression.empty()) Damaged(file, "tag " + name + " has no key");
+    if (tag.expression.empty()) IndexDamaged(file, "tag " + name + " has no key");
     if ((options & kHasFilter) && tag.expression.size() + 1 < pool.size()) {
         tag.filter = CString(pool.substr(tag.expression.size() + 1));
     }
@@ -134,13 +125,13 @@ std::string TrimKey(std::string key) {
 }  // namespace
 
 std::vector<IndexTag> ReadCdxTags(const BinaryFile& file) {
-    if (file.Size() < kHeader) Damaged(file, "it is shorter than its header");
+    if (file.Size() < kHeader) IndexDamaged(file, "it is shorter than its header");
     std::string header = file.Read(0, kHeader, "the index header");
     std::uint64_t root = bytes::U32LE(header.data());
     std::size_t key_length = bytes::U16LE(header.data() + 12);
-    if (!(bytes::U8(header.data() + 14) & kCompound)) Damaged(file, "it is no compound index");
+    if (!(bytes::U8(header.data() + 14) & kCompound)) IndexDamaged(file, "it is no compound index");
     if (key_length == 0 || key_length > 240)
-        Damaged(file, "a tag name key of " + std::to_string(key_length) + " bytes");
+        IndexDamaged(file, "a tag name key of " + std::to_string(key_length) + " bytes");
     std::vector<IndexTag> tags;
     for (const LeafEntry& e : ReadTree(file, root, key_length)) {
         tags.push_back(ReadTagHeader(file, TrimKey(e.key), e.record));

@@ -47,6 +47,15 @@ std::vector<IndexTag> ReadTagsOf(const std::filesystem::path& path, bool cdx) {
 
 }  // namespace
 
+void IndexDamaged(const BinaryFile& file, const std::string& what) {
+    throw SourceError(file.Path().string() + " is a damaged index file (" + what +
+                      "); remove it to read the table without its indexes");
+}
+
+std::string CString(std::string_view s) {
+    return std::string(s.substr(0, s.find('\0')));
+}
+
 IndexDef IndexFromTag(const IndexTag& tag, const std::vector<FieldDef>& fields,
                       const std::string& codepage) {
     IndexDef def;

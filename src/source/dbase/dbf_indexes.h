@@ -25,6 +25,10 @@ struct IndexTag {
 std::vector<IndexTag> ReadMdxTags(const BinaryFile& file);
 std::vector<IndexTag> ReadCdxTags(const BinaryFile& file);
 
+// Raises the SourceError of a damaged index file, naming it.
+[[noreturn]] void IndexDamaged(const BinaryFile& file, const std::string& what);
+// The text before the first NUL.
+std::string CString(std::string_view s);
 // The index definition of a tag, names and texts converted to cp1251.
 IndexDef IndexFromTag(const IndexTag& tag, const std::vector<FieldDef>& fields,
                       const std::string& codepage);

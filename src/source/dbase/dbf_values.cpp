@@ -6,6 +6,7 @@
 
 #include "model/types.h"
 #include "source/dbase/bytes.h"
+#include "source/dbase/civil_date.h"
 #include "source/dbase/code_pages.h"
 
 namespace dorvask::source {
@@ -129,13 +130,6 @@ Value DecodeNumber(const DbfField& f, std::string_view raw) {
     return Value::Real(d);
 }
 
-bool ValidDate(int y, int m, int d) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
 Value DecodeDate(std::string_view raw) {
     std::string_view t = Trim(raw);
     if (t.empty() || IsAll(t, '0')) return Value::Null();
@@ -148,7 +142,7 @@ Value DecodeDate(std::string_view raw) {
         std::from_chars(t.data() + 4, t.data() + 6, m);
         std::from_chars(t.data() + 6, t.data() + 8, d);
     }
-    if (!digits || !ValidDate(y, m, d)) throw FieldValueError(Quoted(raw) + " is not a date");
+    if (!digits || !IsCivilDate(y, m, d)) throw FieldValueError(Quoted(raw) + " is not a date");
     return Value::DateDays(static_cast<double>(DaysFromCivil(y, m, d)));
 }
 
@@ -191,7 +185,8 @@ Value DecodeFoxDateTime(std::string_view raw) {
     // FoxPro date-times hold whole seconds; the milliseconds written are a float's rounding
     // (17:13:04.999 for 17:13:05).
     std::int64_t seconds = (ms + 500) / 1000;
-    return Value::Stamp(static_cast<double>(day - kJulianDayZero) + static_cast<double>(seconds) / 86400.0);
+    return Value::Stamp(static_cast<double>(day - kJulianDayZero) +
+                        static_cast<double>(seconds) / 86400.0);
 }
 
 // dBase 7 stores binary numbers big-endian with the sign bit flipped (doubles: all bits of a

@@ -13,31 +13,22 @@ constexpr std::uint64_t kTagTable = 544;
 constexpr std::size_t kMaxTags = 48;
 constexpr std::size_t kExpressionCapacity = 220;
 
-[[noreturn]] void Damaged(const BinaryFile& file, const std::string& what) {
-    throw SourceError(file.Path().string() + " is a damaged index file (" + what +
-                      "); remove it to read the table without its indexes");
-}
-
-std::string CString(std::string_view s) {
-    return std::string(s.substr(0, s.find('\0')));
-}
-
 }  // namespace
 
 std::vector<IndexTag> ReadMdxTags(const BinaryFile& file) {
-    if (file.Size() < kTagTable) Damaged(file, "it is shorter than its header");
+    if (file.Size() < kTagTable) IndexDamaged(file, "it is shorter than its header");
     std::string head = file.Read(0, 48, "the index header");
     std::size_t entry_length = bytes::U8(head.data() + 26);
     std::size_t in_use = bytes::U16LE(head.data() + 28);
     if (entry_length < 24)
-        Damaged(file, "tag entries of " + std::to_string(entry_length) + " bytes");
-    if (in_use > kMaxTags) Damaged(file, std::to_string(in_use) + " tags in use");
+        IndexDamaged(file, "tag entries of " + std::to_string(entry_length) + " bytes");
+    if (in_use > kMaxTags) IndexDamaged(file, std::to_string(in_use) + " tags in use");
     std::vector<IndexTag> tags;
     for (std::size_t i = 0; i < in_use; ++i) {
         std::string entry = file.Read(kTagTable + i * entry_length, entry_length, "the tag table");
         std::uint64_t page = bytes::U32LE(entry.data());
         if (page == 0 || page * kPage + 24 > file.Size()) {
-            Damaged(file, "tag " + std::to_string(i + 1) + " points outside the file");
+            IndexDamaged(file, "tag " + std::to_string(i + 1) + " points outside the file");
         }
         std::string header = file.ReadSome(page * kPage, 24 + kExpressionCapacity);
         IndexTag tag;
@@ -46,7 +37,8 @@ std::vector<IndexTag> ReadMdxTags(const BinaryFile& file) {
         tag.descending = (format & 0x08) != 0;
         tag.unique = (format & 0x40) != 0 || bytes::U8(header.data() + 23) != 0;
         tag.expression = CString(std::string_view(header).substr(24));
-        if (tag.expression.empty()) Damaged(file, "tag " + std::to_string(i + 1) + " has no key");
+        if (tag.expression.empty())
+            IndexDamaged(file, "tag " + std::to_string(i + 1) + " has no key");
         tags.push_back(std::move(tag));
     }
     return tags;
