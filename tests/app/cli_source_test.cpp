@@ -131,10 +131,10 @@ TEST(CliSource, DescribeEveryFixtureAsTextAndJson) {
     }
     Result r = Cli({"describe", "--json", Fixtures("dbase"), "dbase_83.dbf"});
     EXPECT_NE(r.out.find("\"codepage\":\"CP866\",\"records\":67,"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(
-                  "{\"name\":\"ID\",\"type\":\"ftFloat\",\"ordinal\":6,\"size\":19,\"precision\":0,"
-                  "\"required\":false}"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("{\"name\":\"ID\",\"type\":\"ftFloat\",\"ordinal\":6,\"size\":0,\"precision\":0,"
+                   "\"required\":false}"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("{\"name\":\"DESC\",\"type\":\"ftMemo\",\"ordinal\":16,"),
               std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/types.h"
 #include "source/ascii/ascii_schema.h"
 #include "source/ascii/ascii_values.h"
 #include "source/dbase/code_pages.h"
@@ -137,8 +138,13 @@ AsciiTable::AsciiTable(const fs::path& path, const OpenOptions& options)
         FieldDef def;
         def.Name = DecodeToCp1251(f.raw_name, codepage_);
         def.Type = f.type;
-        def.Size = f.width;
-        def.Precision = f.decimals;
+        // Sizes as the desktop engine gave them: the width of character fields, the decimal
+        // places and digits of BCD fields, nothing for the other types.
+        if (f.type == ftString) def.Size = f.width;
+        if (f.type == ftBCD) {
+            def.Size = f.decimals;
+            def.Precision = f.width;
+        }
         fields_.push_back(def);
     }
     // The records are the lines; they are counted once, here.

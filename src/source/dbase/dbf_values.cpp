@@ -232,23 +232,9 @@ FieldDef DescribeDbfField(const DbfField& field, DbfFlavor flavor, const std::st
     FieldDef def;
     def.Name = DecodeToCp1251(field.raw_name, codepage);
     def.Type = TypeOf(field, flavor);
-    switch (field.type) {
-        case 'C':
-        case 'V':
-        case 'Q':
-            def.Size = field.length;
-            break;
-        case 'N':
-        case 'F':
-            def.Size = field.length;
-            def.Precision = field.decimals;
-            break;
-        case 'Y':
-            def.Precision = 4;
-            break;
-        default:
-            break;
-    }
+    // As the desktop engine's field definitions had it: a size for character and byte fields
+    // only. Numbers of every width get none, so that fields of one type share one domain.
+    if (field.type == 'C' || field.type == 'V' || field.type == 'Q') def.Size = field.length;
     return def;
 }
 

@@ -47,8 +47,8 @@ TEST(AsciiTable, FixtureTablesBothLayouts) {
         ASSERT_EQ(t->FieldCount(), 4);
         EXPECT_EQ(t->Fields()[0].Name, "Customer No");
         EXPECT_EQ(t->Fields()[0].Type, ftFloat);
-        EXPECT_EQ(t->Fields()[0].Size, 20);
-        EXPECT_EQ(t->Fields()[0].Precision, 4);
+        EXPECT_EQ(t->Fields()[0].Size, 0);
+        EXPECT_EQ(t->Fields()[0].Precision, 0);
         EXPECT_EQ(t->Fields()[1].Type, ftString);
         EXPECT_EQ(t->Fields()[1].Size, 30);
         EXPECT_EQ(t->Fields()[3].Type, ftDate);
@@ -85,6 +85,9 @@ TEST(AsciiTable, EveryTypeTheSchemaMayName) {
     EXPECT_EQ(rows[0], (std::vector<std::string>{
                            "x", "-12", "7", "2147483647", "3.25", "true", "1999-12-31", "23:59:58",
                            "2024-03-01T13:05:09.250", "-12.50", "123.4567", "5"}));
+    EXPECT_EQ(t->Fields()[0].Size, 10);
+    EXPECT_EQ(t->Fields()[10].Size, 4);  // BCD: decimal places as the size, digits as precision
+    EXPECT_EQ(t->Fields()[10].Precision, 18);
     EXPECT_EQ(rows[1], (std::vector<std::string>{
                            "", "<null>", "<null>", "<null>", "<null>", "false", "1999-12-31",
                            "13:05:00", "2024-03-01T00:00:00", "<null>", "<null>", "<null>"}));

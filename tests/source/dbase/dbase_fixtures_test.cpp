@@ -90,8 +90,12 @@ TEST(DbaseFixtures, EveryTableAgreesWithItsSummaryAndReadsToTheEnd) {
             ASSERT_EQ(t->FieldCount(), static_cast<int>(data_fields.size()));
             for (std::size_t i = 0; i < data_fields.size(); ++i) {
                 EXPECT_EQ(text::Cp1251ToUtf8(t->Fields()[i].Name), data_fields[i].name);
-                if (data_fields[i].type == "C" || data_fields[i].type == "N") {
+                if (data_fields[i].type == "C") {
                     EXPECT_EQ(t->Fields()[i].Size, data_fields[i].length) << data_fields[i].name;
+                }
+                if (data_fields[i].type == "N") {
+                    std::uint8_t type = t->Fields()[i].Type;
+                    EXPECT_TRUE(type == ftSmallint || type == ftInteger || type == ftFloat);
                 }
             }
         }

@@ -40,7 +40,7 @@ TEST(DbaseValues, DeletedRecordsAreSkippedAndNotCounted) {
     EXPECT_THROW(t->GetValue(0), SourceError);
 }
 
-TEST(DbaseValues, NumericFieldsAreReportedByWidthAndDecimals) {
+TEST(DbaseValues, NumericFieldsAreTypedByWidthAndDecimals) {
     testkit::TempDir dir;
     DbfWriter w({0x03,
                  0,
@@ -62,11 +62,9 @@ TEST(DbaseValues, NumericFieldsAreReportedByWidthAndDecimals) {
         const char* text;
     };
     const Expect expected[] = {
-        {ftSmallint, 4, 0, "-999"},     {ftInteger, 5, 0, "12345"},
-        {ftInteger, 9, 0, "123456789"}, {ftFloat, 10, 0, "1234567890"},
-        {ftFloat, 5, 2, "-1.25"},       {ftFloat, 20, 4, "3.1416"},
-        {ftString, 300, 0, "x"},        {ftDate, 0, 0, "2024-02-29"},
-        {ftBoolean, 0, 0, "true"},
+        {ftSmallint, 0, 0, "-999"},    {ftInteger, 0, 0, "12345"},   {ftInteger, 0, 0, "123456789"},
+        {ftFloat, 0, 0, "1234567890"}, {ftFloat, 0, 0, "-1.25"},     {ftFloat, 0, 0, "3.1416"},
+        {ftString, 300, 0, "x"},       {ftDate, 0, 0, "2024-02-29"}, {ftBoolean, 0, 0, "true"},
     };
     ASSERT_EQ(t->FieldCount(), 9);
     for (int i = 0; i < 9; ++i) {
