@@ -198,6 +198,24 @@ void DomainsPage::FillDomainsGrid() {
     sgrDomains.SetRowCount(domains_.Count() + 1);
 }
 
+std::string DomainsPage::UniqueName(const std::string& name, std::int32_t position) const {
+    // Two domains of one name cannot both be created: the second CREATE DOMAIN fails and its
+    // fields silently take the first one's type, so rows that fit their own column fail to
+    // copy. A derived name an earlier domain already has gets the domain's position added.
+    auto taken = [&](const std::string& candidate) {
+        for (std::int32_t j = 0; j < position; ++j) {
+            if (domains_[j].Name == candidate) return true;
+        }
+        return false;
+    };
+    if (!taken(name)) return name;
+    for (std::int32_t k = position;; ++k) {
+        const std::string suffix = std::to_string(k);
+        std::string candidate = text::Cut(name, kSqlNameCapacity - suffix.size()) + suffix;
+        if (!taken(candidate)) return candidate;
+    }
+}
+
 void DomainsPage::StoreDomainsGrid() {
     for (std::int32_t i = 0; i < domains_.Count(); ++i) {
         TDomainData& d = domains_[i];
@@ -208,7 +226,7 @@ void DomainsPage::StoreDomainsGrid() {
                               Transliterate(text::Utf8ToCp1251(sgrDomains.Cell(kDomainName, row)))),
                           kSqlNameCapacity);
             if (IsReservedWord(name)) name = "D" + name;
-            d.Name = name;
+            d.Name = UniqueName(name, i);
             d.TypeCode = TypeCodeFromName(text::Utf8ToCp1251(sgrDomains.Cell(kType, row)));
         }
         d.Checked = !sgrDomains.Cell(kCheck, row).empty();

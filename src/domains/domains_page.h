@@ -67,6 +67,8 @@ class DomainsPage {
     CellPicture CellPictureAt(int col, int row) const;
 
   private:
+    std::string UniqueName(const std::string& name, std::int32_t position) const;
+
     TTableDataList& tables_;
     TFieldDataList& fields_;
     TDomainDataList& domains_;

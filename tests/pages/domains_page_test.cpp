@@ -199,6 +199,28 @@ TEST(DomainsPage, StoreCorrectsNamesAndTypes) {
     EXPECT_EQ(f.domains[1].TypeCode, tcVarchar);
 }
 
+TEST(DomainsPage, StoredNamesAreMadeUnique) {
+    DomainsFixture f;
+    f.AddField(0, "STATE", ftString, 2);
+    f.AddField(1, "STATE", ftString, 3);  // same name, other size: a domain of its own
+    f.AddField(1, "X", ftInteger);
+    f.Choose(f.page.rbtnDNameType,
+             {&f.page.rbtnDNameNone, &f.page.rbtnDNameType, &f.page.rbtnDNameField});
+    f.page.DeriveDomains();
+    f.page.FillDomainsGrid();
+    f.page.sgrDomains.SetCell(1, 1, "D_STATE");
+    f.page.sgrDomains.SetCell(1, 2, "D_STATE");
+    f.page.sgrDomains.SetCell(1, 3, std::string(31, 'Z'));
+    f.page.StoreDomainsGrid();
+    EXPECT_EQ(f.domains[0].Name.str(), "D_STATE");
+    EXPECT_EQ(f.domains[1].Name.str(), "D_STATE1");
+    EXPECT_EQ(f.domains[2].Name.str(), std::string(31, 'Z'));
+    f.page.sgrDomains.SetCell(1, 2, std::string(31, 'Z'));
+    f.page.sgrDomains.SetCell(1, 3, std::string(31, 'Z'));
+    f.page.StoreDomainsGrid();
+    EXPECT_EQ(f.domains[2].Name.str(), std::string(30, 'Z') + "2") << "cut to make room";
+}
+
 TEST(DomainsPage, DestinationDomainsComeFirstAndKeepTheirNames) {
     DomainsFixture f;
     f.server_domains.Checked = true;
