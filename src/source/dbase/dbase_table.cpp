@@ -121,8 +121,13 @@ void DbaseTable::OpenMemoFile() {
     bool fox = header_.IsFoxPro();
     fs::path memo = FindSibling(path, fox ? ".FPT" : ".DBT");
     if (memo.empty()) {
+        // FoxBASE and FoxPro 2 also wrote tables with dBase version bytes and .FPT memos.
+        memo = FindSibling(path, fox ? ".DBT" : ".FPT");
+        fox = !fox;
+    }
+    if (memo.empty()) {
         // A table copied without its memo file still gives every other field.
-        missing_memo_ = ExpectedSibling(path, fox ? ".FPT" : ".DBT");
+        missing_memo_ = ExpectedSibling(path, header_.IsFoxPro() ? ".FPT" : ".DBT");
         return;
     }
     MemoFile::Format format = fox                                   ? MemoFile::Format::FoxPro

@@ -142,6 +142,17 @@ TEST(DbaseValues, MemosOfEachBlockFormatKeepTheirLength) {
     }
 }
 
+TEST(DbaseValues, DbaseVersionByteWithFoxProMemoFile) {
+    testkit::TempDir dir;
+    DbfWriter w({0xF5, 0, 0, {{"NOTE", 'M', 10}}});
+    w.Add({"kept in an FPT"});
+    auto path = w.Write(dir / "fox.dbf");
+    std::string bytes = testkit::ReadFile(path);
+    bytes[0] = '\x83';  // as FoxBASE+ wrote it
+    testkit::WriteFile(path, bytes);
+    EXPECT_EQ(OpenDbaseTable(path, {})->AsText(0), "kept in an FPT");
+}
+
 TEST(DbaseValues, DbaseFourMemoMayHoldTheEndOfFileByte) {
     testkit::TempDir dir;
     DbfWriter w({0x8B, 0, 0, {{"B", 'B', 10}, {"G", 'G', 10}}});
