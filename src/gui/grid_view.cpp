@@ -1,0 +1,158 @@
+#include "gui/grid_view.h"
+
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include "gui/binder.h"
+
+namespace dorvask::gui {
+
+GridView::GridView(Binder& binder, const std::string& name, QWidget* parent)
+    : QTableView(parent), binder_(binder), name_(name) {
+    Grid& grid = binder.wizard().Get<Grid>(name);
+    model_ = new GridModel(grid, this);
+    delegate_ = new CellDelegate(
+        binder.wizard(), name,
+        [this](const std::string& control, EventKind kind) { binder_.Fire(control, kind); }, this);
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setObjectName(QString::fromStdString(name));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(grid.EditableCells
+                        ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                              QAbstractItemView::SelectedClicked
+                        : QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(grid.ColumnsResizable ? QHeaderView::Interactive
+                                                                   : QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(24);
+    if (grid.RowsMovable) {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDropIndicatorShown(true);
+        setDragDropMode(QAbstractItemView::InternalMove);
+        setDefaultDropAction(Qt::MoveAction);
+    }
+    connect(this, &QAbstractItemView::doubleClicked, this, &GridView::OnDoubleClicked);
+    auto scrolled = [this] { binder_.Fire(name_, EventKind::TopLeftChanged); };
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+}
+
+void GridView::AddChooser(int col, ComboBox& chooser, bool editable) {
+    delegate_->AddChooser(col, chooser, editable);
+}
+
+void GridView::Refresh() {
+    model_->Sync();
+    delegate_->CloseHiddenChooser();
+}
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (!current.isValid()) return;
+    binder_.Run([&] {
+        binder_.wizard().FocusCell(name_, current.column(), GridModel::CoreRow(current.row()));
+    });
+    if (mouse_pressing_) OpenShownChooser();
+}
+
+void GridView::OpenShownChooser() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || state() == EditingState) return;
+    ComboBox* chooser = delegate_->ChooserAt(current.column());
+    if (chooser && chooser->Visible && model_->Editable(current.column())) edit(current);
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex at = indexAt(event->position().toPoint());
+    // Cells outside the selectable columns cannot take the focus.
+    if (at.isValid() && !model_->Selectable(at.column())) {
+        event->accept();
+        return;
+    }
+    mouse_pressing_ = true;
+    QTableView::mousePressEvent(event);
+    mouse_pressing_ = false;
+}
+
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    QModelIndex next = QTableView::moveCursor(action, modifiers);
+    // Step over columns that cannot be selected, in the direction of travel.
+    const int step = action == MoveLeft || action == MovePrevious || action == MoveHome ? -1 : 1;
+    while (next.isValid() && !model_->Selectable(next.column())) {
+        const int col = next.column() + step;
+        if (col < 0 || col >= model_->columnCount()) return currentIndex();
+        next = model_->index(next.row(), col);
+    }
+    return next;
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    const QModelIndex current = currentIndex();
+    if (state() != EditingState && current.isValid() && text.size() == 1 &&
+        text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F) {
+        ComboBox* chooser = delegate_->ChooserAt(current.column());
+        const bool was_visible = chooser && chooser->Visible;
+        binder_.Run(
+            [&] { binder_.wizard().KeyPress(name_, static_cast<char>(text[0].unicode())); });
+        // The core opened the chooser with the typed key as its text.
+        if (chooser && chooser->Visible && (!was_visible || chooser->Text == text.toStdString())) {
+            edit(current);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void GridView::OnDoubleClicked(const QModelIndex& index) {
+    Grid& grid = model_->grid();
+    const int row = GridModel::CoreRow(index.row());
+    const std::string before = grid.Cell(index.column(), row);
+    grid.Col = index.column();
+    grid.Row = row;
+    binder_.Fire(name_, EventKind::DoubleClick);
+    // A double click that toggled no mark edits the cell, as in any table.
+    if (grid.Cell(index.column(), row) == before && model_->Editable(index.column())) edit(index);
+}
+
+void GridView::MoveCurrentRow(int step) {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return;
+    const int to = current.row() + step;
+    if (to < 0 || to >= model_->rowCount()) return;
+    binder_.Run([&] {
+        binder_.wizard().MoveRow(name_, GridModel::CoreRow(current.row()), GridModel::CoreRow(to));
+    });
+    setCurrentIndex(model_->index(to, current.column()));
+}
+
+void GridView::dropEvent(QDropEvent* event) {
+    if (event->source() != this || !model_->grid().RowsMovable) {
+        event->ignore();
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    QModelIndex target = indexAt(event->position().toPoint());
+    const int to = target.isValid() ? target.row() : model_->rowCount() - 1;
+    if (current.isValid() && to != current.row()) {
+        binder_.Run([&] {
+            binder_.wizard().MoveRow(name_, GridModel::CoreRow(current.row()),
+                                     GridModel::CoreRow(to));
+        });
+        setCurrentIndex(model_->index(to, current.column()));
+    }
+    // The core moved the row; a copy action keeps the view from removing the source row.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+}  // namespace dorvask::gui

@@ -1,0 +1,49 @@
+#pragma once
+// A core grid shown in a table view: the current cell, double clicks, typed keys, scrolling
+// and row moves go to the wizard; the choosers open over their columns.
+
+#include <QTableView>
+#include <string>
+
+#include "gui/cell_delegate.h"
+#include "gui/grid_model.h"
+
+namespace dorvask::gui {
+
+class Binder;
+
+class GridView : public QTableView {
+    Q_OBJECT
+  public:
+    GridView(Binder& binder, const std::string& name, QWidget* parent = nullptr);
+
+    const std::string& name() const { return name_; }
+    GridModel& model() const { return *model_; }
+    CellDelegate& delegate() const { return *delegate_; }
+    // Lays a chooser over the cells of a column.
+    void AddChooser(int col, ComboBox& chooser, bool editable);
+    // Moves the current row up (-1) or down (+1) in a grid whose rows can be moved.
+    void MoveCurrentRow(int step);
+    // Brings the view up to the core grid.
+    void Refresh();
+
+  protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+  private:
+    void OnDoubleClicked(const QModelIndex& index);
+    // Opens the chooser of the current cell when the core has shown it there.
+    void OpenShownChooser();
+
+    Binder& binder_;
+    std::string name_;
+    GridModel* model_;
+    CellDelegate* delegate_;
+    bool mouse_pressing_ = false;
+};
+
+}  // namespace dorvask::gui

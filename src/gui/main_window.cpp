@@ -1,0 +1,91 @@
+#include "gui/main_window.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "gui/binder.h"
+#include "gui/pages.h"
+#include "gui/qt_text.h"
+
+namespace dorvask::gui {
+
+MainWindow::MainWindow(Wizard& wizard, QWidget* parent)
+    : QMainWindow(parent), wizard_(wizard), binder_(new Binder(wizard, this)) {
+    setObjectName(QStringLiteral("frmDorvask"));
+    setWindowTitle(QString::fromLatin1(Wizard::kCaption));
+
+    auto* central = new QWidget;
+    auto* col = new QVBoxLayout(central);
+    col->setContentsMargins(6, 4, 6, 0);
+    col->setSpacing(4);
+
+    title_ = new QLabel;
+    title_->setObjectName(QStringLiteral("lblPageTitle"));
+    title_->setTextFormat(Qt::RichText);
+    col->addWidget(title_);
+
+    notebook_ = new QStackedWidget;
+    notebook_->setObjectName(QStringLiteral("PageControl1"));
+    QWidget* pages[] = {MakeDatabasesPage(*binder_), MakeTablesPage(*binder_),
+                        MakeDomainsPage(*binder_),   MakeFieldsPage(*binder_),
+                        MakeCreatingPage(*binder_),  MakeTransferPage(*binder_)};
+    for (int i = 0; i < 6; ++i) {
+        pages[i]->setObjectName(QStringLiteral("page") + QLatin1String(Wizard::kPageCaptions[i]));
+        notebook_->addWidget(pages[i]);
+    }
+    col->addWidget(notebook_, 1);
+
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("pnlButtons"));
+    panel->setFixedHeight(32);
+    auto* buttons = new QHBoxLayout(panel);
+    buttons->setContentsMargins(0, 2, 0, 2);
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    for (const char* name : {"btnPrev", "btnNext", "btnClose", "btnHelp"}) {
+        QPushButton* button = binder_->Button(name);
+        button->setMinimumWidth(80);
+        buttons->addWidget(button);
+    }
+    col->addWidget(panel);
+    setCentralWidget(central);
+    resize(kStartWidth, kStartHeight);
+
+    wizard_.OnCloseRequest = [this] { close(); };
+    binder_->SetWindowRefresh([this] { RefreshPage(); });
+    binder_->Refresh();
+}
+
+MainWindow::~MainWindow() {
+    wizard_.OnCloseRequest = nullptr;
+}
+
+void MainWindow::Refresh() {
+    binder_->Refresh();
+}
+
+void MainWindow::RefreshPage() {
+    const int page = wizard_.PageIndex();
+    if (page == shown_page_) return;
+    shown_page_ = page;
+    notebook_->setCurrentIndex(page);
+    title_->setText(QStringLiteral("<b>%1. %2</b>&nbsp;&nbsp;&mdash;&nbsp;&nbsp;%3")
+                        .arg(page + 1)
+                        .arg(QLatin1String(Wizard::kPageCaptions[page]),
+                             QString::fromLatin1(Wizard::kPageTitles[page]).toHtmlEscaped()));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (wizard_.CloseQuery()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    Refresh();
+}
+
+}  // namespace dorvask::gui

@@ -1,0 +1,204 @@
+// The pages that describe the source: Databases, Tables and Domains.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <initializer_list>
+
+#include "gui/binder.h"
+#include "gui/grid_view.h"
+#include "gui/pages.h"
+
+namespace dorvask::gui {
+
+namespace layout {
+
+QWidget* Heading(QWidget* label) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QWidget* Panel(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* box = new QVBoxLayout(frame);
+    box->setContentsMargins(6, 4, 6, 6);
+    box->setSpacing(3);
+    return frame;
+}
+
+}  // namespace layout
+
+namespace {
+
+QVBoxLayout* Column(QWidget* w) {
+    return static_cast<QVBoxLayout*>(w->layout());
+}
+
+QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> widgets) {
+    auto* group = new QGroupBox(title);
+    auto* box = new QVBoxLayout(group);
+    box->setContentsMargins(6, 2, 6, 4);
+    box->setSpacing(1);
+    for (QWidget* w : widgets)
+        box->addWidget(w);
+    box->addStretch(1);
+    return group;
+}
+
+void ColumnWidths(GridView* view, std::initializer_list<int> widths) {
+    int col = 0;
+    for (int w : widths)
+        view->setColumnWidth(col++, w);
+}
+
+}  // namespace
+
+QWidget* MakeDatabasesPage(Binder& b) {
+    auto* page = new QWidget;
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    QWidget* source = layout::Panel();
+    QVBoxLayout* left = Column(source);
+    left->addWidget(layout::Heading(b.Label("lblSource")));
+    left->addWidget(b.Label("lblSourceFrame"));
+    auto* modes = new QGridLayout;
+    modes->setHorizontalSpacing(4);
+    modes->setVerticalSpacing(3);
+    modes->addWidget(b.Radio("rbtnAlias"), 0, 0);
+    modes->addWidget(b.Combo("cbxDatabaseAliases"), 0, 1);
+    modes->addWidget(b.Radio("rbtnDirectory"), 1, 0);
+    modes->addWidget(b.Edit("dedtDatabaseName"), 1, 1);
+    modes->addWidget(b.Radio("rbtnFromINI"), 2, 0);
+    modes->addWidget(b.Edit("fedtINIfile"), 2, 1);
+    modes->setColumnStretch(1, 1);
+    left->addLayout(modes);
+    left->addStretch(1);
+    left->addWidget(layout::Heading(b.Label("lblScript")));
+    left->addWidget(b.Edit("fedtSQLfile"));
+    row->addWidget(source, 1);
+
+    QWidget* dest = layout::Panel();
+    QVBoxLayout* right = Column(dest);
+    auto* heading = static_cast<QLabel*>(layout::Heading(b.Label("lblDestination")));
+    heading->setWordWrap(true);
+    right->addWidget(heading);
+    auto* form = new QGridLayout;
+    form->setHorizontalSpacing(6);
+    form->setVerticalSpacing(3);
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"lblName", b.Edit("fedtDestDatabase")}, {"lblUser", b.Edit("edtDUserName")},
+        {"lblPassword", b.Edit("edtDPassword")}, {"lblRole", b.Edit("edtDRole")},
+        {"lblCharSet", b.Combo("lbxDCharSet")},  {"lblPageSize", b.Combo("cbxPageSize")},
+        {"lblDialect", b.Spin("upDDialect")},
+    };
+    int r = 0;
+    for (const auto& [label, field] : fields) {
+        form->addWidget(b.Label(label), r, 0);
+        form->addWidget(field, r, 1);
+        ++r;
+    }
+    form->setColumnStretch(1, 1);
+    right->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(b.Button("btnDConnect"));
+    buttons->addWidget(b.Button("btnCreateIBDatabase"));
+    right->addLayout(buttons);
+    right->addStretch(1);
+    row->addWidget(dest, 1);
+    return page;
+}
+
+QWidget* MakeTablesPage(Binder& b) {
+    auto* page = new QWidget;
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(2);
+    GridView* grid = b.Grid("sgrTables");
+    ColumnWidths(grid, {28, 140, 140, 40});
+    grid->horizontalHeader()->setStretchLastSection(true);
+    left->addWidget(grid, 1);
+    QLabel* hint = b.Label("lblTablesHint");
+    hint->setWordWrap(true);
+    left->addWidget(hint);
+    row->addLayout(left, 1);
+
+    QWidget* options = layout::Panel();
+    QVBoxLayout* right = Column(options);
+    right->addWidget(b.Button("btnCorrectTableData"));
+    right->addSpacing(4);
+    for (const char* name : {"cbxUpperCase", "chkDefaultCharSet", "chkServerDomains"})
+        right->addWidget(b.CheckBox(name));
+    right->addWidget(b.Button("btnCreateINIfile"));
+    right->addStretch(1);
+    row->addWidget(options);
+    return page;
+}
+
+QWidget* MakeDomainsPage(Binder& b) {
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(3);
+
+    GridView* grid = b.Grid("sgrDomains");
+    ColumnWidths(grid, {28, 130, 72, 40, 44, 56, 50, 60, 150, 70, 44});
+    grid->AddChooser(DomainsPage::kType, b.wizard().domains.cbxFieldType, false);
+    col->addWidget(grid, 1);
+
+    auto* mode = new QHBoxLayout;
+    mode->addWidget(layout::Heading(b.Label("lblGeneration")));
+    mode->addStretch(1);
+    mode->addWidget(b.Radio("rbtnEveryFType"));
+    mode->addWidget(b.Radio("rbtnEveryFieldName"));
+    col->addLayout(mode);
+
+    auto* options = new QHBoxLayout;
+    options->setSpacing(4);
+    auto* user = new QHBoxLayout;
+    user->setSpacing(2);
+    user->addWidget(b.Radio("rbtnPrefixUser"));
+    QWidget* prefix = b.Edit("edtPrefix");
+    prefix->setMaximumWidth(48);
+    user->addWidget(prefix);
+    user->addStretch(1);
+    QGroupBox* prefixes =
+        Group(QObject::tr("Prefix"),
+              {b.Radio("rbtnPrefixNone"), b.Radio("rbtnPrefixTab"), b.Radio("rbtnPrefixFld")});
+    static_cast<QVBoxLayout*>(prefixes->layout())->insertLayout(3, user);
+    options->addWidget(prefixes);
+    options->addWidget(
+        Group(QObject::tr("Name"), {b.Radio("rbtnDNameNone"), b.Radio("rbtnDNameType"),
+                                    b.Radio("rbtnDNameField"), b.CheckBox("chkDNameCharLen")}));
+    options->addWidget(
+        Group(QObject::tr("Suffix"),
+              {b.Radio("rbtnSuffixNone"), b.Radio("rbtnSuffixNum"), b.Radio("rbtnSuffixLen")}));
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(3);
+    for (const char* name : {"btnDomainAutoCorrect", "btnReadDomains", "btnAdd"})
+        buttons->addWidget(b.Button(name));
+    buttons->addStretch(1);
+    options->addLayout(buttons);
+    col->addLayout(options);
+    return page;
+}
+
+}  // namespace dorvask::gui

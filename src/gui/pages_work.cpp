@@ -1,0 +1,194 @@
+// The pages that shape and move the data: Fields, Creating and Transfer.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <initializer_list>
+
+#include "gui/binder.h"
+#include "gui/grid_view.h"
+#include "gui/pages.h"
+
+namespace dorvask::gui {
+
+namespace {
+
+QWidget* Stack(std::initializer_list<QWidget*> widgets, int stretch_index = -1) {
+    auto* w = new QWidget;
+    auto* box = new QVBoxLayout(w);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(3);
+    int i = 0;
+    for (QWidget* child : widgets)
+        box->addWidget(child, i++ == stretch_index ? 1 : 0);
+    if (stretch_index < 0) box->addStretch(1);
+    return w;
+}
+
+QWidget* Row(std::initializer_list<QWidget*> widgets, bool stretch_first = false) {
+    auto* w = new QWidget;
+    auto* box = new QHBoxLayout(w);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(4);
+    bool first = true;
+    for (QWidget* child : widgets) {
+        box->addWidget(child, first && stretch_first ? 1 : 0);
+        first = false;
+    }
+    if (!stretch_first) box->addStretch(1);
+    return w;
+}
+
+QToolButton* ArrowButton(const char* name, Qt::ArrowType arrow, const QString& tip) {
+    auto* button = new QToolButton;
+    button->setObjectName(QString::fromLatin1(name));
+    button->setArrowType(arrow);
+    button->setToolTip(tip);
+    return button;
+}
+
+void ColumnWidths(GridView* view, std::initializer_list<int> widths) {
+    int col = 0;
+    for (int w : widths)
+        view->setColumnWidth(col++, w);
+}
+
+}  // namespace
+
+QWidget* MakeFieldsPage(Binder& b) {
+    FieldsPage& fp = b.wizard().fields;
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(3);
+
+    // The table chooser picks one of the listed tables; typed names would match none.
+    QComboBox* tables = b.Combo("cbxSTableNames", 0);
+    tables->setMinimumWidth(150);
+    col->addWidget(Row({b.Label(fp.lblTableName), tables, b.Button("btnCorrectFieldData"),
+                        b.Button("btnAddField"), b.Button("btnDelField")}));
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setChildrenCollapsible(false);
+    GridView* fields = b.Grid("sgrFields");
+    ColumnWidths(fields, {28, 120, 110, 80, 40, 40, 50, 36, 44, 90});
+    fields->AddChooser(FieldsPage::kDomainName, fp.cbxDomainName, true);
+    fields->AddChooser(FieldsPage::kType, b.wizard().domains.cbxFieldType, false);
+    split->addWidget(fields);
+
+    GridView* indexes = b.Grid("sgrIndexes");
+    ColumnWidths(indexes, {28, 120, 170, 52, 52, 60, 44});
+    QToolButton* up = ArrowButton("btnIndexUp", Qt::UpArrow, QObject::tr("Move the index up"));
+    QToolButton* down =
+        ArrowButton("btnIndexDown", Qt::DownArrow, QObject::tr("Move the index down"));
+    QObject::connect(up, &QToolButton::clicked, indexes,
+                     [indexes] { indexes->MoveCurrentRow(-1); });
+    QObject::connect(down, &QToolButton::clicked, indexes,
+                     [indexes] { indexes->MoveCurrentRow(1); });
+    auto* lower = new QWidget;
+    auto* lower_row = new QHBoxLayout(lower);
+    lower_row->setContentsMargins(0, 0, 0, 0);
+    lower_row->setSpacing(3);
+    lower_row->addWidget(indexes, 1);
+    lower_row->addWidget(Stack({up, down}));
+    split->addWidget(lower);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    col->addWidget(split, 1);
+    return page;
+}
+
+QWidget* MakeCreatingPage(Binder& b) {
+    CreatingPage& cp = b.wizard().creating;
+    auto* page = new QWidget;
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("tabsCreating"));
+    tabs->setDocumentMode(false);
+    tabs->addTab(Stack({b.Label(cp.lblDomains), b.CheckList("clbxSDomains"),
+                        Row({b.Button("btnCreateDomain"), b.Button("btnCreateAllDomains")})},
+                       1),
+                 QObject::tr("Domains"));
+    QWidget* table_options = Stack({b.Button("btnCreateIBTable"), b.Button("btnCreateAllTables"),
+                                    b.CheckBox("chkCreateIndexes"),
+                                    b.CheckBox("chkCreateGenerators"), b.List("lbxAliasTables")});
+    auto* tables_tab = new QWidget;
+    auto* tables_row = new QHBoxLayout(tables_tab);
+    tables_row->setContentsMargins(0, 0, 0, 0);
+    tables_row->setSpacing(4);
+    tables_row->addWidget(Stack({b.Label(cp.lblTableNames), b.CheckList("clbxSTables")}, 1), 1);
+    tables_row->addWidget(table_options);
+    tabs->addTab(tables_tab, QObject::tr("Tables"));
+    tabs->addTab(
+        Stack({b.Memo("memSQL", true), Row({b.Button("btnSaveScript"), b.Button("btnLoadScript"),
+                                            b.Button("btnClearScript")})},
+              0),
+        QObject::tr("SQL Script"));
+    tabs->addTab(Stack({b.Memo("memSQLText", true),
+                        Row({b.Button("btnSaveSQLText"), b.Button("btnExecSQL")})},
+                       0),
+                 QObject::tr("SQL Text"));
+    for (int i = 0; i < tabs->count(); ++i)
+        tabs->widget(i)->layout()->setContentsMargins(4, 4, 4, 4);
+    row->addWidget(tabs, 3);
+
+    QListWidget* items = b.CheckList("chkListSQL");
+    row->addWidget(
+        Stack({static_cast<QWidget*>(b.Label(cp.lblScript)), items, b.Button("btnGenerateAll"),
+               b.Button("btnExecScript"), b.Button("btnExecuteSelectedSQLs")},
+              1),
+        2);
+    return page;
+}
+
+QWidget* MakeTransferPage(Binder& b) {
+    TransferPage& tp = b.wizard().transfer;
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->setChildrenCollapsible(false);
+    split->addWidget(Stack({b.Label(tp.lblSourceTables), b.List("lbxSTableNames")}, 1));
+    split->addWidget(Stack({b.Label(tp.lblDestination), b.List("lbxDTableNames")}, 1));
+    GridView* fields = b.Grid("sgrDataFields");
+    ColumnWidths(fields, {28, 90, 90, 36});
+    fields->horizontalHeader()->setStretchLastSection(true);
+    QComboBox* chooser = b.Combo("ComboBox1");
+    split->addWidget(Stack({b.Label(tp.lblFieldNames), fields, chooser}, 1));
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 2);
+    split->setStretchFactor(2, 3);
+    col->addWidget(split, 3);
+
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(6);
+    lower->addWidget(b.Memo("memReport"), 1);
+    QProgressBar* progress = b.Progress("ProgressBar1");
+    progress->setTextVisible(true);
+    QLabel* count = b.Label("lblRecCount");
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* records = new QLabel(QObject::tr("Records:"));
+    QWidget* controls = Stack({b.CheckBox("chkEmptyTable"), b.CheckBox("chkNullDates"),
+                               b.CheckBox("chkEmptyStrToNull"), Row({records, count}),
+                               b.Button("btnTransferQuery"), progress});
+    lower->addWidget(controls);
+    col->addLayout(lower, 2);
+    return page;
+}
+
+}  // namespace dorvask::gui
