@@ -103,6 +103,7 @@ class SchemaReader {
         BinaryFile file(path_);
         if (file.Size() > kMaxSchemaBytes) Fail(0, "a schema file is never this large");
         std::string content = file.Read(0, static_cast<std::size_t>(file.Size()), "the schema");
+        if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);  // byte order mark
         AsciiSchema schema;  // FIXED unless the schema says otherwise, as the driver had it
         std::map<int, AsciiField> fields;
         int line_no = 0;

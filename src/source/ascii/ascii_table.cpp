@@ -52,6 +52,8 @@ class LineReader {
             if (start_ >= buffer_.size()) return false;
             std::size_t end = eol == std::string::npos ? buffer_.size() : eol;
             line.assign(buffer_, start_, end - start_);
+            // A byte order mark some editors put first is no data.
+            if (line_no_ == 0 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
             start_ = eol == std::string::npos ? buffer_.size() : eol + 1;
             ++line_no_;
             if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -189,6 +189,14 @@ TEST(AsciiTable, SchemaProblemsNameTheSchemaFile) {
     }
 }
 
+TEST(AsciiTable, ByteOrderMarksAreNoData) {
+    testkit::TempDir dir;
+    auto t = Make(dir, "\xEF\xBB\xBF[T]\nFILETYPE=VARYING\nCHARSET=utf-8\nField1=A,CHAR,5,0,0\n",
+                  "\xEF\xBB\xBF\"\xC3\xA9t\xC3\xA9\"\n");
+    EXPECT_EQ(t->CodePage(), "UTF-8");
+    EXPECT_EQ(t->AsText(0), "été");
+}
+
 TEST(AsciiTable, SchemaInAnyLetterCaseIsFound) {
     testkit::TempDir dir;
     testkit::WriteFile(dir / "people.sch", "[people]\nFILETYPE=VARYING\nField1=A,CHAR,5,0,0\n");
