@@ -1,0 +1,108 @@
+#include "gui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <filesystem>
+
+// Fontconfig, which Qt's font database loads, keeps its configuration for the life of the
+// process; only its own frames are named, so a leak of ours still fails the test.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+namespace dorvask::testing {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_gui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+BoxAnswerer::BoxAnswerer() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Answer(); });
+    timer_.start();
+}
+
+std::vector<std::string> BoxAnswerer::Texts() const {
+    std::vector<std::string> out;
+    for (const Box& b : boxes)
+        out.push_back(b.text);
+    return out;
+}
+
+void BoxAnswerer::Answer() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    const bool question = box->button(QMessageBox::Yes) != nullptr;
+    boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(), question});
+    QAbstractButton* button = nullptr;
+    if (question) {
+        const bool yes = replies.empty() || replies.front();
+        if (!replies.empty()) replies.pop_front();
+        button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+    } else {
+        button = box->button(QMessageBox::Ok);
+    }
+    if (!button) button = box->buttons().value(0);
+    if (button) button->click();
+}
+
+GuiFixture::GuiFixture() {
+    App();
+    engine = std::make_unique<source::DesktopEngine>(
+        source::OpenOptions{}, source::Aliases((dir / "aliases.ini").string()));
+    const std::string program = dir.path().string() + "/";
+    std::filesystem::copy_file(std::filesystem::path(DORVASK_SOURCE_DIR) / "help" / "DORVASK.HLP",
+                               dir / "DORVASK.HLP");
+    wizard = std::make_unique<Wizard>(host, *engine, WizardEnvironment{program, program});
+    window = std::make_unique<gui::MainWindow>(*wizard);
+    host.SetWindow(window.get(), [this] { window->Refresh(); });
+    boxes = std::make_unique<BoxAnswerer>();
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+GuiFixture::~GuiFixture() {
+    boxes.reset();
+    window.reset();
+    wizard.reset();
+}
+
+void GuiFixture::Click(const char* name) {
+    auto* button = Find<QAbstractButton>(name);
+    if (!button) return;
+    ASSERT_TRUE(button->isEnabled()) << name << " is disabled";
+    // A check box or radio button takes clicks on its indicator and text only.
+    const bool indicator = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+    const QPoint at =
+        indicator ? QPoint(button->height() / 2, button->height() / 2) : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+}
+
+void GuiFixture::Type(const char* name, const std::string& text) {
+    auto* line = Find<QLineEdit>(name);
+    if (!line) return;
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, QString::fromStdString(text));
+}
+
+int GuiFixture::Page() const {
+    return window->notebook()->currentIndex();
+}
+
+}  // namespace dorvask::testing

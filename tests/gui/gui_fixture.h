@@ -1,0 +1,73 @@
+#pragma once
+// The real window over a wizard in a temporary folder, on Qt's offscreen platform, with
+// the modal message boxes answered as a person would.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QObject>
+#include <QTimer>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/main_window.h"
+#include "gui/qt_host.h"
+#include "shell/wizard.h"
+#include "source/desktop_engine.h"
+#include "testkit/fixtures.h"
+
+namespace dorvask::testing {
+
+// The one application object of the test program, made on first use.
+QApplication& App();
+
+// Answers every modal message box that comes up: a question by the next queued reply (Yes
+// when none is queued), any other box by its OK button. Records what each box said.
+class BoxAnswerer : public QObject {
+  public:
+    BoxAnswerer();
+    std::deque<bool> replies;
+    struct Box {
+        std::string title, text;
+        bool question;
+    };
+    std::vector<Box> boxes;
+    // The texts of the boxes seen so far.
+    std::vector<std::string> Texts() const;
+
+  private:
+    void Answer();
+    QTimer timer_;
+};
+
+struct GuiFixture {
+    testkit::TempDir dir{"dorvask-gui"};
+    std::unique_ptr<source::DesktopEngine> engine;
+    gui::QtHost host;
+    std::unique_ptr<Wizard> wizard;
+    std::unique_ptr<gui::MainWindow> window;
+    std::unique_ptr<BoxAnswerer> boxes;
+
+    GuiFixture();
+    ~GuiFixture();
+    Wizard& w() { return *wizard; }
+
+    // The widget of that object name; fails the test when there is none.
+    template <typename T>
+    T* Find(const char* name) {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found) ADD_FAILURE() << "no widget " << name;
+        return found;
+    }
+    // Clicks a button with the mouse, as a person would.
+    void Click(const char* name);
+    // Replaces the text of a line edit by typing.
+    void Type(const char* name, const std::string& text);
+    int Page() const;
+    std::string ParadoxDb() const { return (testkit::FixturesDir() / "paradox" / "db").string(); }
+};
+
+}  // namespace dorvask::testing
