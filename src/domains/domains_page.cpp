@@ -10,8 +10,10 @@ namespace dorvask {
 
 namespace {
 
+// A float is a DOUBLE domain: NUMERIC with the float's size would round away its fraction (a
+// Paradox number has no size, so NUMERIC(9,0)) or be refused beyond 18 digits.
 constexpr std::array<std::string_view, kFieldTypeCount> kShortTypeNames = {
-    "Unknown", "CHAR", "SMALLINT", "INTEGER",  "INTEGER", "CHAR",     "NUMERIC", "NUMERIC",
+    "Unknown", "CHAR", "SMALLINT", "INTEGER",  "INTEGER", "CHAR",     "DOUBLE",  "NUMERIC",
     "NUMERIC", "DATE", "TIME",     "DATETIME", "BLOB",    "VarBytes", "Integer", "BLOB",
     "BLOB",    "BLOB", "BLOB",     "BLOB",     "BLOB",    "BLOB",     "INTEGER",
 };

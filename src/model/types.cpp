@@ -202,7 +202,10 @@ void DomainTypeFromFieldType(TDomainData& domain) {
 }
 
 std::string TypeText(const TDomainData& d) {
-    std::string out(TypeName(d.TypeCode));
+    // The catalogue calls code 4 "DOUBLE", but the server knows the type only as DOUBLE
+    // PRECISION: a statement saying DOUBLE alone is refused.
+    std::string out(d.TypeCode == tcDouble ? std::string_view("DOUBLE PRECISION")
+                                           : TypeName(d.TypeCode));
     if (d.Size > 0) {
         if (d.TypeCode == tcChar || d.TypeCode == tcVarchar) {
             out += " ( " + std::to_string(d.Size) + ")";

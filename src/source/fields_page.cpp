@@ -199,6 +199,14 @@ void FieldsPage::CorrectFieldNames(std::int32_t t) {
         if (upper_case_.Checked) name = text::UpperLatin(name);
         name = text::Cut(Transliterate(name), kSqlNameCapacity);
         if (IsReservedWord(name)) name = "F" + name;
+        name = text::Cut(name, kSqlNameCapacity);
+        // Two columns of one name make the table impossible to create and every record of it
+        // would be lost: a name met before in the table gets the next free number.
+        const std::string base = name;
+        for (int k = 2; field_names.count(text::UpperLatin(name)); ++k) {
+            const std::string suffix = std::to_string(k);
+            name = text::Cut(base, kSqlNameCapacity - suffix.size()) + suffix;
+        }
         f.NewName = name;
         field_names.insert(text::UpperLatin(f.NewName.str()));
     }

@@ -157,6 +157,11 @@ TEST(DestinationLines, DecimalTexts) {
         {"+0.5", ParamKind::kDecimal, 5, 1},
         {"999999999999999999", ParamKind::kDecimal, 999999999999999999, 0},
         {"12345678901234567890.1", ParamKind::kText, 0, 0},
+        // Fraction digits beyond 18 are rounded off: BCD values keep up to 32 digits.
+        {"0.12299999999999999800000000000000", ParamKind::kDecimal, 122999999999999998, 18},
+        {"-12345678.1234567890129", ParamKind::kDecimal, -123456781234567890, 10},
+        {"0.99999999999999999999", ParamKind::kDecimal, 1000000000000000000, 18},
+        {"0.0000000000000000000004", ParamKind::kDecimal, 0, 18},
     };
     for (const Case& c : cases) {
         ParamValue v = DecimalValue(c.text);

@@ -73,7 +73,7 @@ TEST(Types, ColumnAndDomainTypesOfSourceFields) {
         {ftBoolean, 0, 0, false, "CHAR ( 1)", "CHAR ( 1)"},
         {ftAutoInc, 0, 0, true, "INTEGER NOT NULL", "INTEGER NOT NULL"},
         {ftWord, 0, 0, false, "INTEGER", "INTEGER"},
-        {ftFloat, 8, 0, false, "DOUBLE", "DOUBLE"},
+        {ftFloat, 8, 0, false, "DOUBLE PRECISION", "DOUBLE PRECISION"},
         {ftDateTime, 0, 0, false, "TIMESTAMP", "TIMESTAMP"},
         {ftVarBytes, 10, 0, false, "BLOB", "BLOB"},
         {ftFmtMemo, 240, 0, false, "BLOB SUB_TYPE 1", "BLOB SUB_TYPE 1"},

@@ -195,7 +195,7 @@ TEST(DomainsPage, StoreCorrectsNamesAndTypes) {
     // AutoCorrect stores, then shows the generated names again.
     f.page.btnDomainAutoCorrectClick();
     EXPECT_EQ(g.Cell(1, 2), "SUM");
-    EXPECT_EQ(g.Cell(2, 2), "NUMERIC");
+    EXPECT_EQ(g.Cell(2, 2), "DOUBLE");
     EXPECT_EQ(f.domains[1].TypeCode, tcVarchar);
 }
 

@@ -119,6 +119,22 @@ TEST(FieldsPage, CorrectionNamesFieldsAndIndexes) {
     EXPECT_EQ(f.fields[4].NewName.str(), "Qty") << "other tables are untouched";
 }
 
+TEST(FieldsPage, EqualFieldNamesInATableAreToldApart) {
+    FieldsFixture f;
+    f.AddField(0, "custno", ftInteger);       // equal to CustNo once upper-cased
+    f.AddField(0, "\xE8\xEC\xFF", ftString);  // имя again
+    f.AddField(1, "CUSTNO", ftInteger);       // another table may have it
+    f.page.CorrectFieldNames(0);
+    f.page.CorrectFieldNames(1);
+    EXPECT_EQ(f.fields[5].NewName.str(), "CUSTNO2");
+    EXPECT_EQ(f.fields[6].NewName.str(), "imya2");
+    EXPECT_EQ(f.fields[7].NewName.str(), "CUSTNO");
+    f.page.CorrectFieldNames(0);  // a second pass keeps them
+    EXPECT_EQ(f.fields[5].NewName.str(), "CUSTNO2");
+    EXPECT_EQ(f.fields[2].NewName.str(), "IMYA");
+    EXPECT_EQ(f.fields[6].NewName.str(), "IMYA2");
+}
+
 TEST(FieldsPage, StoreTakesTheGridsBack) {
     FieldsFixture f;
     f.page.FillFieldsPage(0);

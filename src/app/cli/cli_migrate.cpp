@@ -269,6 +269,7 @@ int Migrate(const Args& args) {
     std::cout << header << "\n";
     std::int64_t total_read = 0, total_inserted = 0, total_failed = 0;
     std::vector<std::string> failures;
+    std::vector<std::string> table_errors;
     int tables_done = 0;
     for (std::int32_t t = 0; t < w.Tables.Count(); ++t) {
         if (!w.Tables[t].Use) continue;
@@ -299,13 +300,17 @@ int Migrate(const Args& args) {
             if (line.rfind("Rec N ", 0) == 0) failures.push_back(name + " " + line);
         }
         host.TakeMessages();
-        std::vector<std::string> errors = host.TakeErrors();
-        if (!errors.empty()) throw Stop(name + ": " + errors.front());
+        // A table that cannot be copied stops its own copy; the others still go.
+        for (const std::string& e : host.TakeErrors())
+            table_errors.push_back(name + ": " + e);
     }
 
     std::cout << "\n"
               << tables_done << " tables: " << total_read << " records read, " << total_inserted
-              << " inserted, " << total_failed << " failed\n";
+              << " inserted, " << total_failed << " failed";
+    if (!table_errors.empty())
+        std::cout << "; " << table_errors.size() << " tables could not be copied";
+    std::cout << "\n";
     if (!failures.empty()) {
         std::cout << "\nRecords that could not be inserted (see the .TXT error files):\n";
         for (const std::string& f : failures)
@@ -317,6 +322,11 @@ int Migrate(const Args& args) {
         throw Stop(errors.empty() ? "the description file could not be written" : errors.front());
     }
     std::cout << "Description  " << w.DescriptionFileName << "\n";
+    if (!table_errors.empty()) {
+        for (const std::string& e : table_errors)
+            std::cerr << "dorvask-cli migrate: " << e << "\n";
+        return 2;
+    }
     return total_failed > 0 ? 1 : 0;
 }
 
