@@ -328,7 +328,7 @@ QListWidget* Binder::CheckList(const std::string& name) {
     return list;
 }
 
-QPlainTextEdit* Binder::Memo(const std::string& name, bool fixed_font) {
+QPlainTextEdit* Binder::Memo(const std::string& name, bool fixed_font, bool follow_end) {
     dorvask::Memo& c = wizard_.Get<dorvask::Memo>(name);
     auto* memo = new QPlainTextEdit;
     memo->setObjectName(Q(name));
@@ -341,7 +341,7 @@ QPlainTextEdit* Binder::Memo(const std::string& name, bool fixed_font) {
         *shown = c.Lines;
         Refresh();
     });
-    Bind(memo, c, [memo, &c, shown] {
+    Bind(memo, c, [memo, &c, shown, follow_end] {
         if (c.Lines == *shown) return;
         QSignalBlocker block(memo);
         const bool appended = shown->size() < c.Lines.size() && !shown->empty() &&
@@ -356,6 +356,10 @@ QPlainTextEdit* Binder::Memo(const std::string& name, bool fixed_font) {
             memo->setPlainText(lines.join(QLatin1Char('\n')));
         }
         *shown = c.Lines;
+        if (follow_end) {
+            memo->moveCursor(QTextCursor::End);
+            memo->ensureCursorVisible();
+        }
     });
     return memo;
 }

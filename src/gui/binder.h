@@ -56,7 +56,8 @@ class Binder : public QObject {
     QSpinBox* Spin(const std::string& name);
     QListWidget* List(const std::string& name);
     QListWidget* CheckList(const std::string& name);
-    QPlainTextEdit* Memo(const std::string& name, bool fixed_font = false);
+    // A memo; one that follows its end shows the last lines after each change (a report).
+    QPlainTextEdit* Memo(const std::string& name, bool fixed_font = false, bool follow_end = false);
     QProgressBar* Progress(const std::string& name);
     GridView* Grid(const std::string& name);
 

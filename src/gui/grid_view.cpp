@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "gui/binder.h"
 
@@ -48,6 +49,15 @@ GridView::GridView(Binder& binder, const std::string& name, QWidget* parent)
 
 void GridView::AddChooser(int col, ComboBox& chooser, bool editable) {
     delegate_->AddChooser(col, chooser, editable);
+}
+
+void GridView::SetColumnWidths(std::initializer_list<int> widths) {
+    const QFontMetrics metrics(horizontalHeader()->font());
+    int col = 0;
+    for (int width : widths) {
+        const QString header = model_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+        setColumnWidth(col++, std::max(width, metrics.horizontalAdvance(header) + 12));
+    }
 }
 
 void GridView::Refresh() {

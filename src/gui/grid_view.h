@@ -3,6 +3,7 @@
 // and row moves go to the wizard; the choosers open over their columns.
 
 #include <QTableView>
+#include <initializer_list>
 #include <string>
 
 #include "gui/cell_delegate.h"
@@ -22,6 +23,8 @@ class GridView : public QTableView {
     CellDelegate& delegate() const { return *delegate_; }
     // Lays a chooser over the cells of a column.
     void AddChooser(int col, ComboBox& chooser, bool editable);
+    // Widths of the first columns, each widened to show its header in full.
+    void SetColumnWidths(std::initializer_list<int> widths);
     // Moves the current row up (-1) or down (+1) in a grid whose rows can be moved.
     void MoveCurrentRow(int step);
     // Brings the view up to the core grid.

@@ -58,69 +58,70 @@ QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> widgets) 
     return group;
 }
 
-void ColumnWidths(GridView* view, std::initializer_list<int> widths) {
-    int col = 0;
-    for (int w : widths)
-        view->setColumnWidth(col++, w);
-}
-
 }  // namespace
 
 QWidget* MakeDatabasesPage(Binder& b) {
     auto* page = new QWidget;
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
 
     QWidget* source = layout::Panel();
-    QVBoxLayout* left = Column(source);
-    left->addWidget(layout::Heading(b.Label("lblSource")));
-    left->addWidget(b.Label("lblSourceFrame"));
+    QVBoxLayout* upper = Column(source);
+    upper->addWidget(layout::Heading(b.Label("lblSource")));
     auto* modes = new QGridLayout;
-    modes->setHorizontalSpacing(4);
+    modes->setHorizontalSpacing(6);
     modes->setVerticalSpacing(3);
-    modes->addWidget(b.Radio("rbtnAlias"), 0, 0);
-    modes->addWidget(b.Combo("cbxDatabaseAliases"), 0, 1);
-    modes->addWidget(b.Radio("rbtnDirectory"), 1, 0);
-    modes->addWidget(b.Edit("dedtDatabaseName"), 1, 1);
-    modes->addWidget(b.Radio("rbtnFromINI"), 2, 0);
-    modes->addWidget(b.Edit("fedtINIfile"), 2, 1);
+    modes->addWidget(b.Label("lblSourceFrame"), 0, 1);
+    modes->addWidget(b.Radio("rbtnAlias"), 1, 0);
+    modes->addWidget(b.Combo("cbxDatabaseAliases"), 1, 1);
+    modes->addWidget(b.Radio("rbtnDirectory"), 2, 0);
+    modes->addWidget(b.Edit("dedtDatabaseName"), 2, 1);
+    modes->addWidget(b.Radio("rbtnFromINI"), 3, 0);
+    modes->addWidget(b.Edit("fedtINIfile"), 3, 1);
     modes->setColumnStretch(1, 1);
-    left->addLayout(modes);
-    left->addStretch(1);
-    left->addWidget(layout::Heading(b.Label("lblScript")));
-    left->addWidget(b.Edit("fedtSQLfile"));
-    row->addWidget(source, 1);
+    upper->addLayout(modes);
+    col->addWidget(source);
 
     QWidget* dest = layout::Panel();
-    QVBoxLayout* right = Column(dest);
-    auto* heading = static_cast<QLabel*>(layout::Heading(b.Label("lblDestination")));
-    heading->setWordWrap(true);
-    right->addWidget(heading);
+    QVBoxLayout* lower = Column(dest);
+    lower->addWidget(layout::Heading(b.Label("lblDestination")));
     auto* form = new QGridLayout;
     form->setHorizontalSpacing(6);
     form->setVerticalSpacing(3);
-    const std::pair<const char*, QWidget*> fields[] = {
-        {"lblName", b.Edit("fedtDestDatabase")}, {"lblUser", b.Edit("edtDUserName")},
-        {"lblPassword", b.Edit("edtDPassword")}, {"lblRole", b.Edit("edtDRole")},
-        {"lblCharSet", b.Combo("lbxDCharSet")},  {"lblPageSize", b.Combo("cbxPageSize")},
-        {"lblDialect", b.Spin("upDDialect")},
+    form->addWidget(b.Label("lblName"), 0, 0);
+    form->addWidget(b.Edit("fedtDestDatabase"), 0, 1, 1, 3);
+    // Two settings a row: the window is small and each box is short.
+    const std::pair<const char*, QWidget*> settings[] = {
+        {"lblUser", b.Edit("edtDUserName")},     {"lblPassword", b.Edit("edtDPassword")},
+        {"lblRole", b.Edit("edtDRole")},         {"lblCharSet", b.Combo("lbxDCharSet")},
+        {"lblPageSize", b.Combo("cbxPageSize")}, {"lblDialect", b.Spin("upDDialect")},
     };
-    int r = 0;
-    for (const auto& [label, field] : fields) {
-        form->addWidget(b.Label(label), r, 0);
-        form->addWidget(field, r, 1);
-        ++r;
+    int i = 0;
+    for (const auto& [label, field] : settings) {
+        const int row = 1 + i / 2, pair = (i % 2) * 2;
+        form->addWidget(b.Label(label), row, pair);
+        form->addWidget(field, row, pair + 1);
+        ++i;
     }
     form->setColumnStretch(1, 1);
-    right->addLayout(form);
+    form->setColumnStretch(3, 1);
+    lower->addLayout(form);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(b.Button("btnDConnect"));
     buttons->addWidget(b.Button("btnCreateIBDatabase"));
-    right->addLayout(buttons);
-    right->addStretch(1);
-    row->addWidget(dest, 1);
+    lower->addLayout(buttons);
+    col->addWidget(dest);
+
+    QWidget* script = layout::Panel();
+    QVBoxLayout* bottom = Column(script);
+    auto* script_row = new QHBoxLayout;
+    script_row->addWidget(layout::Heading(b.Label("lblScript")));
+    script_row->addWidget(b.Edit("fedtSQLfile"), 1);
+    bottom->addLayout(script_row);
+    col->addWidget(script);
+    col->addStretch(1);
     return page;
 }
 
@@ -133,7 +134,7 @@ QWidget* MakeTablesPage(Binder& b) {
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
     GridView* grid = b.Grid("sgrTables");
-    ColumnWidths(grid, {28, 140, 140, 40});
+    grid->SetColumnWidths({28, 140, 140, 40});
     grid->horizontalHeader()->setStretchLastSection(true);
     left->addWidget(grid, 1);
     QLabel* hint = b.Label("lblTablesHint");
@@ -160,7 +161,7 @@ QWidget* MakeDomainsPage(Binder& b) {
     col->setSpacing(3);
 
     GridView* grid = b.Grid("sgrDomains");
-    ColumnWidths(grid, {28, 130, 72, 40, 44, 56, 50, 60, 150, 70, 44});
+    grid->SetColumnWidths({28, 130, 72, 40, 44, 56, 50, 60, 150, 70, 44});
     grid->AddChooser(DomainsPage::kType, b.wizard().domains.cbxFieldType, false);
     col->addWidget(grid, 1);
 

@@ -57,12 +57,6 @@ QToolButton* ArrowButton(const char* name, Qt::ArrowType arrow, const QString& t
     return button;
 }
 
-void ColumnWidths(GridView* view, std::initializer_list<int> widths) {
-    int col = 0;
-    for (int w : widths)
-        view->setColumnWidth(col++, w);
-}
-
 }  // namespace
 
 QWidget* MakeFieldsPage(Binder& b) {
@@ -81,13 +75,13 @@ QWidget* MakeFieldsPage(Binder& b) {
     auto* split = new QSplitter(Qt::Vertical);
     split->setChildrenCollapsible(false);
     GridView* fields = b.Grid("sgrFields");
-    ColumnWidths(fields, {28, 120, 110, 80, 40, 40, 50, 36, 44, 90});
+    fields->SetColumnWidths({28, 120, 110, 80, 40, 40, 50, 36, 44, 90});
     fields->AddChooser(FieldsPage::kDomainName, fp.cbxDomainName, true);
     fields->AddChooser(FieldsPage::kType, b.wizard().domains.cbxFieldType, false);
     split->addWidget(fields);
 
     GridView* indexes = b.Grid("sgrIndexes");
-    ColumnWidths(indexes, {28, 120, 170, 52, 52, 60, 44});
+    indexes->SetColumnWidths({28, 120, 170, 52, 52, 60, 44});
     QToolButton* up = ArrowButton("btnIndexUp", Qt::UpArrow, QObject::tr("Move the index up"));
     QToolButton* down =
         ArrowButton("btnIndexDown", Qt::DownArrow, QObject::tr("Move the index down"));
@@ -166,18 +160,18 @@ QWidget* MakeTransferPage(Binder& b) {
     split->addWidget(Stack({b.Label(tp.lblSourceTables), b.List("lbxSTableNames")}, 1));
     split->addWidget(Stack({b.Label(tp.lblDestination), b.List("lbxDTableNames")}, 1));
     GridView* fields = b.Grid("sgrDataFields");
-    ColumnWidths(fields, {28, 90, 90, 36});
+    fields->SetColumnWidths({24, 84, 84, 34});
     fields->horizontalHeader()->setStretchLastSection(true);
     QComboBox* chooser = b.Combo("ComboBox1");
     split->addWidget(Stack({b.Label(tp.lblFieldNames), fields, chooser}, 1));
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 2);
-    split->setStretchFactor(2, 3);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 2);
     col->addWidget(split, 3);
 
     auto* lower = new QHBoxLayout;
     lower->setSpacing(6);
-    lower->addWidget(b.Memo("memReport"), 1);
+    lower->addWidget(b.Memo("memReport", false, true), 1);
     QProgressBar* progress = b.Progress("ProgressBar1");
     progress->setTextVisible(true);
     QLabel* count = b.Label("lblRecCount");

@@ -165,6 +165,10 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
     QTest::keyClicks(domain_chooser->lineEdit(), QString::fromStdString(domain.substr(1)));
     EXPECT_EQ(w.fields.sgrFields.Cell(FieldsPage::kDomainName, 2), domain);
     EXPECT_EQ(domain_chooser->count(), static_cast<int>(w.fields.cbxDomainName.Items.size()));
+    QTest::keyClick(domain_chooser->lineEdit(), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_FALSE(fields->findChild<QComboBox*>("cbxDomainName")) << "Return closes the chooser";
+    EXPECT_EQ(w.fields.sgrFields.Cell(FieldsPage::kDomainName, 2), domain);
 
     gui::GridView* indexes = f.Grid("sgrIndexes");
     ASSERT_EQ(indexes->model().rowCount(), 2);
