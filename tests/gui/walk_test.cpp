@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <algorithm>
@@ -128,6 +129,15 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
     f.Click("rbtnPrefixUser");
     EXPECT_EQ(domains->model().index(area, DomainsPage::kDomainName).data().toString(),
               "D_AREA_CODE");
+    // Scrolling the grid takes an open chooser away.
+    ClickCell(domains, area + 1, DomainsPage::kType);
+    ASSERT_TRUE(domains->findChild<QComboBox*>("cbxFieldType"));
+    domains->verticalScrollBar()->setValue(1);
+    EXPECT_FALSE(w.domains.cbxFieldType.Visible);
+    QTest::qWait(20);
+    EXPECT_FALSE(domains->findChild<QComboBox*>("cbxFieldType"));
+    domains->verticalScrollBar()->setValue(0);
+
     ClickCell(domains, area, DomainsPage::kType);
     auto* type_chooser = domains->findChild<QComboBox*>("cbxFieldType");
     ASSERT_TRUE(type_chooser) << "the type chooser opens over the cell";
