@@ -21,30 +21,10 @@
 
 namespace dorvask::gui {
 
-namespace layout {
-
-QWidget* Heading(QWidget* label) {
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QWidget* Panel(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::StyledPanel);
-    auto* box = new QVBoxLayout(frame);
-    box->setContentsMargins(6, 4, 6, 6);
-    box->setSpacing(3);
-    return frame;
-}
-
-}  // namespace layout
-
 namespace {
 
-QVBoxLayout* Column(QWidget* w) {
-    return static_cast<QVBoxLayout*>(w->layout());
+QBoxLayout* Column(QWidget* w) {
+    return static_cast<QBoxLayout*>(w->layout());
 }
 
 QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> widgets) {
@@ -62,12 +42,10 @@ QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> widgets) 
 
 QWidget* MakeDatabasesPage(Binder& b) {
     auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
+    QBoxLayout* col = layout::Box(page, QBoxLayout::TopToBottom, 6);
 
     QWidget* source = layout::Panel();
-    QVBoxLayout* upper = Column(source);
+    QBoxLayout* upper = Column(source);
     upper->addWidget(layout::Heading(b.Label("lblSource")));
     auto* modes = new QGridLayout;
     modes->setHorizontalSpacing(6);
@@ -84,7 +62,7 @@ QWidget* MakeDatabasesPage(Binder& b) {
     col->addWidget(source);
 
     QWidget* dest = layout::Panel();
-    QVBoxLayout* lower = Column(dest);
+    QBoxLayout* lower = Column(dest);
     lower->addWidget(layout::Heading(b.Label("lblDestination")));
     auto* form = new QGridLayout;
     form->setHorizontalSpacing(6);
@@ -115,7 +93,7 @@ QWidget* MakeDatabasesPage(Binder& b) {
     col->addWidget(dest);
 
     QWidget* script = layout::Panel();
-    QVBoxLayout* bottom = Column(script);
+    QBoxLayout* bottom = Column(script);
     auto* script_row = new QHBoxLayout;
     script_row->addWidget(layout::Heading(b.Label("lblScript")));
     script_row->addWidget(b.Edit("fedtSQLfile"), 1);
@@ -127,9 +105,7 @@ QWidget* MakeDatabasesPage(Binder& b) {
 
 QWidget* MakeTablesPage(Binder& b) {
     auto* page = new QWidget;
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    QBoxLayout* row = layout::Box(page, QBoxLayout::LeftToRight, 6);
 
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
@@ -143,7 +119,7 @@ QWidget* MakeTablesPage(Binder& b) {
     row->addLayout(left, 1);
 
     QWidget* options = layout::Panel();
-    QVBoxLayout* right = Column(options);
+    QBoxLayout* right = Column(options);
     right->addWidget(b.Button("btnCorrectTableData"));
     right->addSpacing(4);
     for (const char* name : {"cbxUpperCase", "chkDefaultCharSet", "chkServerDomains"})
@@ -156,9 +132,7 @@ QWidget* MakeTablesPage(Binder& b) {
 
 QWidget* MakeDomainsPage(Binder& b) {
     auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(3);
+    QBoxLayout* col = layout::Box(page, QBoxLayout::TopToBottom, 3);
 
     GridView* grid = b.Grid("sgrDomains");
     grid->SetColumnWidths({28, 130, 72, 40, 44, 56, 50, 60, 150, 70, 44});

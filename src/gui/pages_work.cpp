@@ -23,32 +23,6 @@ namespace dorvask::gui {
 
 namespace {
 
-QWidget* Stack(std::initializer_list<QWidget*> widgets, int stretch_index = -1) {
-    auto* w = new QWidget;
-    auto* box = new QVBoxLayout(w);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(3);
-    int i = 0;
-    for (QWidget* child : widgets)
-        box->addWidget(child, i++ == stretch_index ? 1 : 0);
-    if (stretch_index < 0) box->addStretch(1);
-    return w;
-}
-
-QWidget* Row(std::initializer_list<QWidget*> widgets, bool stretch_first = false) {
-    auto* w = new QWidget;
-    auto* box = new QHBoxLayout(w);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(4);
-    bool first = true;
-    for (QWidget* child : widgets) {
-        box->addWidget(child, first && stretch_first ? 1 : 0);
-        first = false;
-    }
-    if (!stretch_first) box->addStretch(1);
-    return w;
-}
-
 QToolButton* ArrowButton(const char* name, Qt::ArrowType arrow, const QString& tip) {
     auto* button = new QToolButton;
     button->setObjectName(QString::fromLatin1(name));
@@ -62,15 +36,13 @@ QToolButton* ArrowButton(const char* name, Qt::ArrowType arrow, const QString& t
 QWidget* MakeFieldsPage(Binder& b) {
     FieldsPage& fp = b.wizard().fields;
     auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(3);
+    QBoxLayout* col = layout::Box(page, QBoxLayout::TopToBottom, 3);
 
     // The table chooser picks one of the listed tables; typed names would match none.
     QComboBox* tables = b.Combo("cbxSTableNames", 0);
     tables->setMinimumWidth(150);
-    col->addWidget(Row({b.Label(fp.lblTableName), tables, b.Button("btnCorrectFieldData"),
-                        b.Button("btnAddField"), b.Button("btnDelField")}));
+    col->addWidget(layout::Row({b.Label(fp.lblTableName), tables, b.Button("btnCorrectFieldData"),
+                                b.Button("btnAddField"), b.Button("btnDelField")}));
 
     auto* split = new QSplitter(Qt::Vertical);
     split->setChildrenCollapsible(false);
@@ -90,11 +62,9 @@ QWidget* MakeFieldsPage(Binder& b) {
     QObject::connect(down, &QToolButton::clicked, indexes,
                      [indexes] { indexes->MoveCurrentRow(1); });
     auto* lower = new QWidget;
-    auto* lower_row = new QHBoxLayout(lower);
-    lower_row->setContentsMargins(0, 0, 0, 0);
-    lower_row->setSpacing(3);
+    QBoxLayout* lower_row = layout::Box(lower, QBoxLayout::LeftToRight, 3);
     lower_row->addWidget(indexes, 1);
-    lower_row->addWidget(Stack({up, down}));
+    lower_row->addWidget(layout::Stack({up, down}));
     split->addWidget(lower);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -105,65 +75,62 @@ QWidget* MakeFieldsPage(Binder& b) {
 QWidget* MakeCreatingPage(Binder& b) {
     CreatingPage& cp = b.wizard().creating;
     auto* page = new QWidget;
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    QBoxLayout* row = layout::Box(page, QBoxLayout::LeftToRight, 6);
 
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabsCreating"));
     tabs->setDocumentMode(false);
-    tabs->addTab(Stack({b.Label(cp.lblDomains), b.CheckList("clbxSDomains"),
-                        Row({b.Button("btnCreateDomain"), b.Button("btnCreateAllDomains")})},
-                       1),
-                 QObject::tr("Domains"));
-    QWidget* table_options = Stack({b.Button("btnCreateIBTable"), b.Button("btnCreateAllTables"),
-                                    b.CheckBox("chkCreateIndexes"),
-                                    b.CheckBox("chkCreateGenerators"), b.List("lbxAliasTables")});
+    tabs->addTab(
+        layout::Stack({b.Label(cp.lblDomains), b.CheckList("clbxSDomains"),
+                       layout::Row({b.Button("btnCreateDomain"), b.Button("btnCreateAllDomains")})},
+                      1),
+        QObject::tr("Domains"));
+    QWidget* table_options =
+        layout::Stack({b.Button("btnCreateIBTable"), b.Button("btnCreateAllTables"),
+                       b.CheckBox("chkCreateIndexes"), b.CheckBox("chkCreateGenerators"),
+                       b.List("lbxAliasTables")});
     auto* tables_tab = new QWidget;
-    auto* tables_row = new QHBoxLayout(tables_tab);
-    tables_row->setContentsMargins(0, 0, 0, 0);
-    tables_row->setSpacing(4);
-    tables_row->addWidget(Stack({b.Label(cp.lblTableNames), b.CheckList("clbxSTables")}, 1), 1);
+    QBoxLayout* tables_row = layout::Box(tables_tab, QBoxLayout::LeftToRight, 4);
+    tables_row->addWidget(layout::Stack({b.Label(cp.lblTableNames), b.CheckList("clbxSTables")}, 1),
+                          1);
     tables_row->addWidget(table_options);
     tabs->addTab(tables_tab, QObject::tr("Tables"));
-    tabs->addTab(
-        Stack({b.Memo("memSQL", true), Row({b.Button("btnSaveScript"), b.Button("btnLoadScript"),
-                                            b.Button("btnClearScript")})},
-              0),
-        QObject::tr("SQL Script"));
-    tabs->addTab(Stack({b.Memo("memSQLText", true),
-                        Row({b.Button("btnSaveSQLText"), b.Button("btnExecSQL")})},
-                       0),
+    tabs->addTab(layout::Stack({b.Memo("memSQL", true),
+                                layout::Row({b.Button("btnSaveScript"), b.Button("btnLoadScript"),
+                                             b.Button("btnClearScript")})},
+                               0),
+                 QObject::tr("SQL Script"));
+    tabs->addTab(layout::Stack({b.Memo("memSQLText", true),
+                                layout::Row({b.Button("btnSaveSQLText"), b.Button("btnExecSQL")})},
+                               0),
                  QObject::tr("SQL Text"));
     for (int i = 0; i < tabs->count(); ++i)
         tabs->widget(i)->layout()->setContentsMargins(4, 4, 4, 4);
     row->addWidget(tabs, 3);
 
     QListWidget* items = b.CheckList("chkListSQL");
-    row->addWidget(
-        Stack({static_cast<QWidget*>(b.Label(cp.lblScript)), items, b.Button("btnGenerateAll"),
-               b.Button("btnExecScript"), b.Button("btnExecuteSelectedSQLs")},
-              1),
-        2);
+    row->addWidget(layout::Stack({static_cast<QWidget*>(b.Label(cp.lblScript)), items,
+                                  b.Button("btnGenerateAll"), b.Button("btnExecScript"),
+                                  b.Button("btnExecuteSelectedSQLs")},
+                                 1),
+                   2);
     return page;
 }
 
 QWidget* MakeTransferPage(Binder& b) {
     TransferPage& tp = b.wizard().transfer;
     auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(4);
+    QBoxLayout* col = layout::Box(page, QBoxLayout::TopToBottom, 4);
 
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);
-    split->addWidget(Stack({b.Label(tp.lblSourceTables), b.List("lbxSTableNames")}, 1));
-    split->addWidget(Stack({b.Label(tp.lblDestination), b.List("lbxDTableNames")}, 1));
+    split->addWidget(layout::Stack({b.Label(tp.lblSourceTables), b.List("lbxSTableNames")}, 1));
+    split->addWidget(layout::Stack({b.Label(tp.lblDestination), b.List("lbxDTableNames")}, 1));
     GridView* fields = b.Grid("sgrDataFields");
     fields->SetColumnWidths({24, 84, 84, 34});
     fields->horizontalHeader()->setStretchLastSection(true);
     QComboBox* chooser = b.Combo("ComboBox1");
-    split->addWidget(Stack({b.Label(tp.lblFieldNames), fields, chooser}, 1));
+    split->addWidget(layout::Stack({b.Label(tp.lblFieldNames), fields, chooser}, 1));
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 2);
@@ -177,9 +144,9 @@ QWidget* MakeTransferPage(Binder& b) {
     QLabel* count = b.Label("lblRecCount");
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* records = new QLabel(QObject::tr("Records:"));
-    QWidget* controls = Stack({b.CheckBox("chkEmptyTable"), b.CheckBox("chkNullDates"),
-                               b.CheckBox("chkEmptyStrToNull"), Row({records, count}),
-                               b.Button("btnTransferQuery"), progress});
+    QWidget* controls = layout::Stack(
+        {b.CheckBox("chkEmptyTable"), b.CheckBox("chkNullDates"), b.CheckBox("chkEmptyStrToNull"),
+         layout::Row({records, count}), b.Button("btnTransferQuery"), progress});
     lower->addWidget(controls);
     col->addLayout(lower, 2);
     return page;
