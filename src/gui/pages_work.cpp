@@ -47,13 +47,13 @@ QWidget* MakeFieldsPage(Binder& b) {
     auto* split = new QSplitter(Qt::Vertical);
     split->setChildrenCollapsible(false);
     GridView* fields = b.Grid("sgrFields");
-    fields->SetColumnWidths({28, 120, 110, 80, 40, 40, 50, 36, 44, 90});
+    fields->SetColumnWidths({24, 104, 104, 66, 40, 40, 50, 36, 44, 90});
     fields->AddChooser(FieldsPage::kDomainName, fp.cbxDomainName, true);
     fields->AddChooser(FieldsPage::kType, b.wizard().domains.cbxFieldType, false);
     split->addWidget(fields);
 
     GridView* indexes = b.Grid("sgrIndexes");
-    indexes->SetColumnWidths({28, 120, 170, 52, 52, 60, 44});
+    indexes->SetColumnWidths({24, 110, 140, 52, 52, 60, 44});
     QToolButton* up = ArrowButton("btnIndexUp", Qt::UpArrow, QObject::tr("Move the index up"));
     QToolButton* down =
         ArrowButton("btnIndexDown", Qt::DownArrow, QObject::tr("Move the index down"));
