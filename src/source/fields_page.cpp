@@ -213,6 +213,9 @@ void FieldsPage::CorrectFieldNames(std::int32_t t) {
     for (TIndexData& x : indexes_) {
         if (x.TableIndex != t) continue;
         if (x.Name.empty()) x.Name = "PK_" + table_name;
+        // A desktop index is often named after its field, in the field's Cyrillic letters,
+        // which the server refuses in an unquoted name; nobody can edit it on this page.
+        x.Name = Transliterate(x.Name.str());
         if (field_names.count(text::UpperLatin(x.Name.str())))
             x.Name = table_name.substr(0, 3) + x.Name.str();
         if (IsReservedWord(x.Name.str())) x.Name = "I" + x.Name.str();

@@ -73,6 +73,7 @@ void TransferPage::btnTransferQueryClick() {
         return;
     }
     RunningScope scope(running_, OnRunning);
+    counts_ = TransferCounts{};
     const std::string source_name =
         t < source_table_names_.Count()
             ? source_table_names_[static_cast<std::size_t>(t)]

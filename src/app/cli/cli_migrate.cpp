@@ -16,6 +16,7 @@
 #include "dest/operations.h"
 #include "model/text.h"
 #include "shell/wizard.h"
+#include "source/dbase/code_pages.h"
 #include "source/desktop_engine.h"
 
 namespace dorvask::cli {
@@ -117,16 +118,6 @@ void ChooseOption(Wizard& w, const std::string& value, const char* option,
     throw UsageError("unknown value '" + value + "' of --" + option);
 }
 
-std::string CodePageOption(const std::string& cp) {
-    if (!cp.empty() &&
-        std::all_of(cp.begin(), cp.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        std::string name = text::CodePageName(std::stoi(cp));
-        if (name.empty()) throw UsageError("unknown code page " + cp);
-        return name;
-    }
-    return cp;
-}
-
 bool LocalFileExists(const std::string& database) {
     std::error_code ec;
     return std::filesystem::exists(database, ec);
@@ -136,7 +127,13 @@ bool LocalFileExists(const std::string& database) {
 std::string TableLine(const std::string& name, const TransferCounts& c, double seconds) {
     char line[256];
     double rate = seconds > 0 ? static_cast<double>(c.read) / seconds : 0;
-    std::snprintf(line, sizeof line, "%-24s %10lld %10lld %8lld %9.2f %10.0f", name.c_str(),
+    // Padded by characters, not bytes, so Cyrillic names keep the columns straight.
+    std::string padded = name;
+    std::size_t chars = 0;
+    for (unsigned char ch : name)
+        chars += (ch & 0xC0) != 0x80;
+    if (chars < 24) padded += std::string(24 - chars, ' ');
+    std::snprintf(line, sizeof line, "%s %10lld %10lld %8lld %9.2f %10.0f", padded.c_str(),
                   static_cast<long long>(c.read), static_cast<long long>(c.inserted),
                   static_cast<long long>(c.failed), seconds, rate);
     return line;
@@ -148,7 +145,9 @@ int Migrate(const Args& args) {
         throw UsageError("give either --source DIR or --alias NAME");
     dest::DestinationSettings settings = DestinationSettingsFromArgs(args);
 
-    source::DesktopEngine engine(source::OpenOptions{CodePageOption(args.ValueOr("codepage", ""))});
+    const std::string codepage = args.ValueOr("codepage", "");
+    source::DesktopEngine engine(
+        source::OpenOptions{codepage.empty() ? std::string() : source::ResolveCodePage(codepage)});
     CliHost host(std::cerr);
     Wizard w(host, engine, DetectEnvironment());
     DatabasesPage& db = w.databases;
