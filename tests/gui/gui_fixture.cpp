@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -44,6 +45,16 @@ std::vector<std::string> BoxAnswerer::Texts() const {
 }
 
 void BoxAnswerer::Answer() {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        if (files.empty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(QString::fromStdString(files.front()));
+        files.pop_front();
+        static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+        return;
+    }
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
     const bool question = box->button(QMessageBox::Yes) != nullptr;

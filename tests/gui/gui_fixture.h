@@ -25,11 +25,13 @@ namespace dorvask::testing {
 QApplication& App();
 
 // Answers every modal message box that comes up: a question by the next queued reply (Yes
-// when none is queued), any other box by its OK button. Records what each box said.
+// when none is queued), any other box by its OK button. Records what each box said. A file
+// dialog takes the next queued file name, or is cancelled when none is left.
 class BoxAnswerer : public QObject {
   public:
     BoxAnswerer();
     std::deque<bool> replies;
+    std::deque<std::string> files;
     struct Box {
         std::string title, text;
         bool question;

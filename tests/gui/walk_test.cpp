@@ -197,16 +197,38 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
     ASSERT_GE(general_item, 0);
     EXPECT_EQ(creating_tables->item(general_item)->checkState(), Qt::Unchecked);
     EXPECT_FALSE(creating_tables->item(general_item)->flags() & Qt::ItemIsEnabled);
+    // ROMAN8 unchecked in the list stays out of the script.
+    const int roman = ListRow(creating_tables, "ROMAN8");
+    ASSERT_GE(roman, 0);
+    creating_tables->item(roman)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(w.creating.clbxSTables.Items[static_cast<std::size_t>(roman)].Checked);
     f.Click("btnGenerateAll");
     EXPECT_TRUE(w.ScriptGenerated);
     auto* script = f.Find<QPlainTextEdit>("memSQL");
     EXPECT_TRUE(script->toPlainText().contains("CREATE TABLE CUSTOMER"));
+    EXPECT_FALSE(script->toPlainText().contains("CREATE TABLE ROMAN8"));
+    EXPECT_EQ(script->toPlainText().count('\n') + 1,
+              static_cast<int>(w.creating.memSQL.Lines.size()));
+
+    // The script saved through the file dialog.
+    f.boxes->files = {(f.dir / "saved.sql").string()};
+    f.Click("btnSaveScript");
+    EXPECT_TRUE(f.boxes->files.empty());
+    EXPECT_EQ(testkit::ReadFile(f.dir / "saved.sql").substr(0, 6), "CREATE");
     auto* items = f.Find<QListWidget>("chkListSQL");
     ASSERT_GT(items->count(), 10);
     QTest::mouseClick(items->viewport(), Qt::LeftButton, {},
                       items->visualItemRect(items->item(1)).center());
     EXPECT_EQ(w.creating.chkListSQL.ItemIndex, 1);
-    EXPECT_EQ(f.Find<QPlainTextEdit>("memSQLText")->toPlainText(), items->item(1)->text());
+    auto* text = f.Find<QPlainTextEdit>("memSQLText");
+    EXPECT_EQ(text->toPlainText(), items->item(1)->text());
+    // Typed lines go into the memo's lines.
+    text->clear();
+    QTest::keyClicks(text, "SELECT 1");
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, "FROM RDB$DATABASE");
+    EXPECT_EQ(w.creating.memSQLText.Lines,
+              (std::vector<std::string>{"SELECT 1", "FROM RDB$DATABASE"}));
     f.boxes->boxes.clear();
     f.Click("btnExecScript");
     ASSERT_FALSE(f.boxes->boxes.empty());
