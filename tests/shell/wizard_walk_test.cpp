@@ -167,3 +167,84 @@ TEST(WizardWalk, ThroughAnAlias) {
 
 }  // namespace
 }  // namespace dorvask::testing
+
+namespace dorvask::testing {
+namespace {
+
+TEST(WizardWalk, ExistingDomainsOfTheDestinationJoinTheDerivation) {
+    WizardFixture f;
+    DORVASK_REQUIRE_FIXTURES();
+    Wizard& w = f.w();
+    f.UseDirectory(f.ParadoxDb());
+    w.Fire("btnCreateIBDatabase");
+    f.host.messages.clear();
+    // The destination already has a date domain and one no field fits.
+    w.IBTransaction1.Start();
+    w.IBQuery1.SetText("CREATE DOMAIN D_DAY AS DATE");
+    w.IBQuery1.Execute();
+    w.IBQuery1.SetText("CREATE DOMAIN ZZ_UNUSED AS VARCHAR(7) NOT NULL");
+    w.IBQuery1.Execute();
+    w.IBTransaction1.Commit();
+    f.Next();
+    w.tables.chkServerDomains.Checked = true;
+    w.domains.rbtnEveryFieldName.Checked = false;
+    w.domains.rbtnEveryFType.Checked = true;
+    f.Next();
+    ASSERT_GE(w.Domains.Count(), 2);
+    EXPECT_TRUE(w.Domains[0].Existing);
+    EXPECT_EQ(w.Domains[0].Name.str(), "D_DAY");
+    EXPECT_EQ(w.Domains[1].Name.str(), "ZZ_UNUSED");
+    EXPECT_TRUE(w.Domains[1].NotNull);
+    EXPECT_EQ(w.Domains[1].Size, 7);
+    EXPECT_EQ(w.PictureAt("sgrDomains", 10, 1), CellPicture::Enabled);
+    EXPECT_EQ(w.Get<Grid>("sgrDomains").Cell(8, 2), "") << "no field joins it";
+    // Under "For Every Field Type" every optional date field joins the existing domain.
+    int joined = 0;
+    for (const TFieldData& fd : w.Fields) {
+        if (fd.FieldType == ftDate && !fd.Required) {
+            EXPECT_EQ(fd.DomainIndex, 0) << fd.SourceName.str();
+            ++joined;
+        }
+    }
+    EXPECT_EQ(joined, 3);  // CUSTOMER, and ORDERS twice
+    EXPECT_EQ(w.Get<Grid>("sgrDomains").Cell(1, 1), "D_DAY");
+    EXPECT_TRUE(w.IBDatabase1.Connected()) << "the reading leaves the connection open";
+    f.Next();
+    f.Next();
+    const CheckList& list = w.Get<CheckList>("clbxSDomains");
+    EXPECT_FALSE(list.Items[0].Enabled) << "an existing domain is not offered for generation";
+}
+
+TEST(WizardWalk, ReadFromIniReplacesTheDomainList) {
+    WizardFixture f;
+    DORVASK_REQUIRE_FIXTURES();
+    Wizard& w = f.w();
+    f.UseDirectory(f.ParadoxDb());
+    testkit::WriteFile(
+        f.dir / "migrate.ini",
+        "[Domains]\r\nDomain0=\"D_ONE\",\"VARCHAR\",12,0\r\nDomain1=\"D TWO,2\",\"NUMERIC\",9,2\r\n"
+        "Domain2=\r\n");
+    f.Next();
+    f.Next();
+    w.Fire("btnReadDomains");
+    ASSERT_EQ(w.Domains.Count(), 2);
+    const Grid& g = w.Get<Grid>("sgrDomains");
+    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.Cell(2, 1), "Unknown");
+    EXPECT_EQ(g.Cell(9, 2), "ftUnknown");
+    EXPECT_EQ(g.Cell(3, 1), "12");
+    EXPECT_EQ(g.Cell(4, 2), "2");
+    EXPECT_EQ(g.Cell(6, 1), "");
+    EXPECT_EQ(g.Cell(10, 2), "+");
+    f.Next();  // stores UNKNOWN as every such domain's type; fields keep their positions
+    EXPECT_EQ(w.Domains[0].TypeCode, tcUnknown);
+    EXPECT_EQ(w.PageIndex(), 3);
+    // Field domain positions beyond the short list name no domain: the grid shows none.
+    for (int r = 1; r < w.Get<Grid>("sgrFields").RowCount(); ++r) {
+        EXPECT_TRUE(w.Get<Grid>("sgrFields").Cell(2, r).empty() ||
+                    w.Get<Grid>("sgrFields").Cell(2, r).rfind("D_", 0) == 0);
+    }
+}
+
+}  // namespace
+}  // namespace dorvask::testing
