@@ -36,7 +36,11 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         }
-        if (arg == "--codepage" && i + 1 < argc) {
+        if (arg == "--codepage") {
+            if (i + 1 >= argc) {
+                std::cerr << "dorvask: --codepage needs a code page name\n" << kUsage;
+                return 2;
+            }
             options.codepage = argv[++i];
         } else if (arg.rfind("--codepage=", 0) == 0) {
             options.codepage = arg.substr(std::strlen("--codepage="));
