@@ -116,6 +116,20 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
     DoubleClickCell(tables, general, TablesPage::kUse);
     EXPECT_EQ(w.tables.sgrTables.Cell(TablesPage::kUse, core_row), "");
     EXPECT_EQ(tables->model().index(general, TablesPage::kUse).data().toString(), "");
+    // A new name typed into its cell.
+    const int areacode = RowOf(tables, TablesPage::kTableName, "AREACODE.DB");
+    ASSERT_GE(areacode, 0);
+    tables->setFocus();
+    tables->setCurrentIndex(tables->model().index(areacode, TablesPage::kNewName));
+    QTest::keyClick(tables, Qt::Key_F2);
+    auto* cell_editor = tables->findChild<QLineEdit*>();
+    ASSERT_TRUE(cell_editor);
+    cell_editor->selectAll();
+    QTest::keyClicks(cell_editor, "AREA_CODE_LIST");
+    QTest::keyClick(cell_editor, Qt::Key_Return);
+    QTest::qWait(20);  // the view commits a cell's text from its event loop
+    EXPECT_EQ(w.tables.sgrTables.Cell(TablesPage::kNewName, gui::GridModel::CoreRow(areacode)),
+              "AREA_CODE_LIST");
     f.Next(2);
 
     // Domains: a naming option renames in the grid; the type chooser over "IB Type".
@@ -193,6 +207,7 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
     // Creating: the lists, the whole script generated and run on the database.
     auto* creating_tables = f.Find<QListWidget>("clbxSTables");
     ASSERT_EQ(creating_tables->count(), 11);
+    EXPECT_GE(ListRow(creating_tables, "AREA_CODE_LIST"), 0);
     const int general_item = ListRow(creating_tables, "GENERAL");
     ASSERT_GE(general_item, 0);
     EXPECT_EQ(creating_tables->item(general_item)->checkState(), Qt::Unchecked);
