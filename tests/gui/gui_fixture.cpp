@@ -46,6 +46,7 @@ std::vector<std::string> BoxAnswerer::Texts() const {
 
 void BoxAnswerer::Answer() {
     if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        last_file_filters = dialog->nameFilters();
         if (files.empty()) {
             dialog->reject();
             return;

@@ -32,6 +32,7 @@ class BoxAnswerer : public QObject {
     BoxAnswerer();
     std::deque<bool> replies;
     std::deque<std::string> files;
+    QStringList last_file_filters;  // of the last file dialog
     struct Box {
         std::string title, text;
         bool question;

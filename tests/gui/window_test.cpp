@@ -86,6 +86,15 @@ TEST(GuiWindow, EditsGoIntoTheCoreAndHandlersRun) {
     f.Type("fedtSQLfile", (f.dir / "new.sql").string());
     EXPECT_EQ(w.databases.fedtSQLfile.Text, (f.dir / "new.sql").string());
     EXPECT_EQ(f.Find<QLineEdit>("dedtDatabaseName")->text(), "/data/old/");
+
+    // The browse button's dialog, with the box's filter in Qt's form.
+    const std::string picked = (f.dir / "picked.gdb").string();
+    f.boxes->files = {picked};
+    f.Click("fedtDestDatabaseBrowse");
+    EXPECT_EQ(f.boxes->last_file_filters,
+              QStringList({"Interbase files (*.gdb)", "All Files (*.*)"}));
+    EXPECT_EQ(w.databases.fedtDestDatabase.Text, picked);
+    EXPECT_EQ(f.Find<QLineEdit>("fedtDestDatabase")->text().toStdString(), picked);
 }
 
 TEST(GuiWindow, QtFiltersFromTheCoreFilters) {
