@@ -96,7 +96,7 @@ void GridView::mousePressEvent(QMouseEvent* event) {
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     QModelIndex next = QTableView::moveCursor(action, modifiers);
     // Step over columns that cannot be selected, in the direction of travel.
-    const int step = action == MoveLeft || action == MovePrevious || action == MoveHome ? -1 : 1;
+    const int step = action == MoveLeft || action == MovePrevious || action == MoveEnd ? -1 : 1;
     while (next.isValid() && !model_->Selectable(next.column())) {
         const int col = next.column() + step;
         if (col < 0 || col >= model_->columnCount()) return currentIndex();
@@ -111,11 +111,11 @@ void GridView::keyPressEvent(QKeyEvent* event) {
     if (state() != EditingState && current.isValid() && text.size() == 1 &&
         text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F) {
         ComboBox* chooser = delegate_->ChooserAt(current.column());
-        const bool was_visible = chooser && chooser->Visible;
         binder_.Run(
             [&] { binder_.wizard().KeyPress(name_, static_cast<char>(text[0].unicode())); });
-        // The core opened the chooser with the typed key as its text.
-        if (chooser && chooser->Visible && (!was_visible || chooser->Text == text.toStdString())) {
+        // The core opened the chooser with the typed key as its text; other keys start the
+        // cell's own editor, which takes the key too.
+        if (chooser && chooser->Visible && chooser->Text == text.toStdString()) {
             edit(current);
             return;
         }

@@ -116,6 +116,17 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
     DoubleClickCell(tables, general, TablesPage::kUse);
     EXPECT_EQ(w.tables.sgrTables.Cell(TablesPage::kUse, core_row), "");
     EXPECT_EQ(tables->model().index(general, TablesPage::kUse).data().toString(), "");
+    // The keyboard passes over the columns that cannot be selected.
+    tables->setFocus();
+    tables->setCurrentIndex(tables->model().index(0, TablesPage::kUse));
+    QTest::keyClick(tables, Qt::Key_Home);
+    EXPECT_EQ(tables->currentIndex().column(), TablesPage::kNewName);
+    QTest::keyClick(tables, Qt::Key_Left);
+    EXPECT_EQ(tables->currentIndex().column(), TablesPage::kNewName);
+    QTest::keyClick(tables, Qt::Key_End);
+    EXPECT_EQ(tables->currentIndex().column(), TablesPage::kUse);
+    EXPECT_EQ(w.tables.sgrTables.Col, TablesPage::kUse) << "the core follows the current cell";
+
     // A new name typed into its cell.
     const int areacode = RowOf(tables, TablesPage::kTableName, "AREACODE.DB");
     ASSERT_GE(areacode, 0);
