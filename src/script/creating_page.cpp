@@ -51,7 +51,7 @@ CreatingPage::CreatingPage(TTableDataList& tables, TFieldDataList& fields, TInde
       query_(query),
       save_dialog_(save_dialog),
       host_(host) {
-    lblScript = {"lblScript", "SQL script", "", true, true};
+    lblScript = {"lblSQLScript", "SQL script", "", true, true};
     lblDomains = {"lblDomains", "Domains", "", true, true};
     lblTableNames = {"lblTableNames", "Table Names", "", true, true};
     clbxSDomains = MakeCheckList("clbxSDomains");

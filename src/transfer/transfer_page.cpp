@@ -46,7 +46,7 @@ TransferPage::TransferPage(SourceTableNameList& source_table_names, TTableDataLi
       query_(query),
       host_(host) {
     lblSourceTables = {"lblSourceTables", "Source Tables", "", true, true};
-    lblDestination = {"lblDestination", "Destination", "", true, true};
+    lblDestination = {"lblDestinationTables", "Destination", "", true, true};
     lblFieldNames = {"lblFieldNames", "Field Names", "", true, true};
     lbxSTableNames.Name = "lbxSTableNames";
     lbxDTableNames.Name = "lbxDTableNames";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "descfile/ini_file.h"
 #include "testkit/wizard_fixture.h"
 
@@ -33,6 +35,16 @@ TEST(WizardFlow, StartsOnTheDatabasesPageWithItsDefaults) {
     EXPECT_FALSE(w.Get<Control>("btnLoadScript").Enabled);
     EXPECT_FALSE(w.Get<Control>("btnCreateINIfile").Visible);
     EXPECT_EQ(w.Get<Memo>("memSQLText").Lines, std::vector<std::string>{"memSQLText"});
+}
+
+TEST(WizardFlow, EveryControlHasANameOfItsOwn) {
+    WizardFixture f;
+    std::set<std::string> names;
+    for (const auto& [name, ref] : f.w().AllControls()) {
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(names.insert(name).second) << name << " twice";
+    }
+    EXPECT_GT(names.size(), 100u);
 }
 
 TEST(WizardFlow, StoredInitTextsAndAliasesAreReadAtStart) {
