@@ -335,3 +335,70 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace dorvask
+
+namespace dorvask {
+namespace {
+
+TEST(MigrateCommand, HelpNamesEveryOptionsWizardCounterpart) {
+    std::string out;
+    ASSERT_EQ(RunProgram({kCli, "migrate", "--help"}, out), 0);
+    for (const char* caption : {"\"Directory\"", "\"Alias\"", "\"Create\"", "\"Char. Set\"",
+                                "\"Use\"", "\"Upper Case for names\"", "\"Get Existing Domains\"",
+                                "\"For Every Field Type\"", "\"Name Prefix\"", "\"by Char Length\"",
+                                "\"With Indexes\"", "\"Empty Table before transfer\"",
+                                "\"Dates prior 01.01.0001 as NULL\"", "\"Empty String as NULL\""}) {
+        EXPECT_NE(out.find(caption), std::string::npos) << caption;
+    }
+}
+
+TEST(MigrateCommand, RefusesWhatItCannotDo) {
+    testkit::TempDir tmp("dorvask-e2e");
+    std::string out;
+    EXPECT_EQ(RunProgram({kCli, "migrate", "--source", tmp.path().string()}, out), 2)
+        << "no database";
+    EXPECT_EQ(RunProgram({kCli, "migrate", "--source", tmp.path().string(), "--database", "x.fdb",
+                          "--password", "secret"},
+                         out),
+              2)
+        << "a password on the command line";
+    EXPECT_EQ(RunProgram({kCli, "migrate", "--database", "x.fdb"}, out), 2) << "no source";
+    DORVASK_REQUIRE_FIXTURES();
+    const std::string dir = (testkit::FixturesDir() / "paradox" / "db").string();
+    EXPECT_EQ(RunProgram({kCli, "migrate", "--source", dir, "--database", (tmp / "d.fdb").string(),
+                          "--create", "--ini", (tmp / "m.ini").string(), "--sql",
+                          (tmp / "m.sql").string(), "--tables", "CUSTOMER.DB,NOSUCH.DB"},
+                         out),
+              2)
+        << "a table the source does not have";
+}
+
+TEST(MigrateCommand, ChosenTablesOnlyAndASecondRunReloads) {
+    DORVASK_REQUIRE_FIXTURES();
+    testkit::TempDir tmp("dorvask-e2e");
+    const std::string dir = (testkit::FixturesDir() / "paradox" / "db").string();
+    const std::vector<std::string> args = {kCli,
+                                           "migrate",
+                                           "--source",
+                                           dir,
+                                           "--database",
+                                           (tmp / "d.fdb").string(),
+                                           "--create",
+                                           "--ini",
+                                           (tmp / "m.ini").string(),
+                                           "--sql",
+                                           (tmp / "m.sql").string(),
+                                           "--tables",
+                                           "customer,ORDERS.DB"};
+    std::string out;
+    ASSERT_EQ(RunProgram(args, out), 0) << out;
+    EXPECT_NE(out.find("2 tables: 244 records read, 244 inserted, 0 failed"), std::string::npos)
+        << out;
+    ASSERT_EQ(RunProgram(args, out), 0) << out;
+    EXPECT_NE(out.find("2 tables: 244 records read, 244 inserted, 0 failed"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("refused"), std::string::npos)
+        << "the second run's script meets the existing objects";
+}
+
+}  // namespace
+}  // namespace dorvask
