@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dest/database_error.h"
+#include "model/calendar.h"
 
 namespace dorvask::dest {
 
@@ -16,19 +17,6 @@ void CheckFinite(double value, const char* what) {
     if (!std::isfinite(value) || std::fabs(value) > 2.0e9) {
         throw DatabaseError(std::string("The ") + what + " value is out of range");
     }
-}
-
-// Civil date of a count of days from 1970-01-01 (proleptic Gregorian calendar).
-void CivilFromDays(std::int64_t z, int& year, unsigned& month, unsigned& day) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 }  // namespace
@@ -59,12 +47,10 @@ ServerDateTime ServerTimestamp(double days_and_fraction) {
 }
 
 std::string DateText(std::int32_t server_date) {
-    // Day 40587 of the server's count is 1970-01-01.
-    int year = 0;
-    unsigned month = 0, day = 0;
-    CivilFromDays(static_cast<std::int64_t>(server_date) - 40587, year, month, day);
+    const CivilDate c =
+        CivilFromDays(static_cast<std::int64_t>(server_date) - static_cast<std::int64_t>(kDayZero));
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", year, month, day);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year, c.month, c.day);
     return buf;
 }
 

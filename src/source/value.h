@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/calendar.h"
+
 namespace dorvask::source {
 
 struct Value {
@@ -44,12 +46,10 @@ struct Value {
     bool IsNull() const { return kind == Kind::Null; }
 };
 
-// Day number (from 30 December 1899) of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(int year, int month, int day);
-struct CivilDate {
-    int year, month, day;
-};
-CivilDate CivilFromDays(std::int64_t days);
+// The calendar of the structure model, for the readers.
+using dorvask::CivilDate;
+using dorvask::CivilFromDays;
+using dorvask::DaysFromCivil;
 
 // Splits a date-time into its day and the milliseconds of the day, rounded to the
 // millisecond; a negative date-time keeps its fraction as the time of day, as the desktop
