@@ -109,6 +109,15 @@ void Wizard::SetBusy(bool busy) {
     }
 }
 
+void Wizard::RunBusy(const std::function<void()>& step) {
+    SetBusy(true);
+    struct Unbusy {
+        Wizard& wizard;
+        ~Unbusy() { wizard.SetBusy(false); }
+    } unbusy{*this};
+    step();
+}
+
 std::int32_t Wizard::ShownTable() {
     // The table position can lie past the end of the list (a source reread with fewer
     // tables) or name a table no longer used: the page then shows the first used table.
@@ -148,14 +157,7 @@ void Wizard::btnNextClick() {
             tables.CorrectTableNames();
             ReadFieldsAndIndexes(engine_, Table1, databases.Source(), Tables, Fields, Indexes,
                                  tables.cbxUpperCase.Checked);
-            {
-                SetBusy(true);
-                struct Unbusy {
-                    Wizard& w;
-                    ~Unbusy() { w.SetBusy(false); }
-                } unbusy{*this};
-                domains.DeriveDomains();
-            }
+            RunBusy([this] { domains.DeriveDomains(); });
             domains.FillDomainsGrid();
             HelpTopic = 115;
             break;

@@ -149,6 +149,8 @@ class Wizard {
     void Guard(const std::function<void()>& handler);
     void ReadInitTexts();
     void SetBusy(bool busy);
+    // Runs a long step with other input kept away; the controls come back in any case.
+    void RunBusy(const std::function<void()>& step);
     std::int32_t ShownTable();
 
     Host& host_;

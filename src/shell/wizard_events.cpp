@@ -98,14 +98,7 @@ void Wizard::Register() {
         click_[option] = [this] { domains.NamingOptionClick(); };
     }
     for (const char* mode : {"rbtnEveryFType", "rbtnEveryFieldName"}) {
-        click_[mode] = [this] {
-            SetBusy(true);
-            struct Unbusy {
-                Wizard& w;
-                ~Unbusy() { w.SetBusy(false); }
-            } unbusy{*this};
-            domains.DerivationModeClick();
-        };
+        click_[mode] = [this] { RunBusy([this] { domains.DerivationModeClick(); }); };
     }
     double_click_ = {
         {"sgrTables", [this] { tables.sgrTablesDblClick(); }},

@@ -181,3 +181,36 @@ TEST(WizardFlow, SourceModeEnablesOneOfTheTwoBoxes) {
 
 }  // namespace
 }  // namespace dorvask::testing
+
+namespace dorvask::testing {
+namespace {
+
+TEST(WizardFlow, InputDuringALongStepIsKeptAway) {
+    WizardFixture f;
+    DORVASK_REQUIRE_FIXTURES();
+    Wizard& w = f.w();
+    f.UseDirectory(f.ParadoxDb());
+    f.Next();
+    int refused = 0, pumped = 0;
+    f.host.on_process_events = [&] {
+        ++pumped;
+        EXPECT_TRUE(w.Busy());
+        EXPECT_FALSE(w.btnNext.Enabled);
+        EXPECT_FALSE(w.btnClose.Enabled);
+        refused += !w.Fire("btnNext");
+        refused += !w.Choose("rbtnEveryFType");
+        refused += !w.CloseQuery();
+    };
+    f.Next();  // the derivation pumps events once per field
+    f.host.on_process_events = nullptr;
+    EXPECT_GT(pumped, 10);
+    EXPECT_EQ(refused, 3 * pumped);
+    EXPECT_EQ(w.PageIndex(), 2);
+    EXPECT_FALSE(w.Busy());
+    EXPECT_TRUE(w.btnNext.Enabled);
+    EXPECT_TRUE(w.btnClose.Enabled);
+    EXPECT_TRUE(w.domains.rbtnEveryFieldName.Checked);
+}
+
+}  // namespace
+}  // namespace dorvask::testing
