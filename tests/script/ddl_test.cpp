@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "creating_fixture.h"
 #include "dest/database.h"
 #include "dest/query.h"
 #include "dest/transaction.h"
@@ -11,21 +12,8 @@
 namespace dorvask {
 namespace {
 
-// The Creating page over a hand-made structure model.
-struct CreatingFixture {
-    TTableDataList tables;
-    TFieldDataList fields;
-    TIndexDataList indexes;
-    TDomainDataList domains;
-    bool generated = false;
-    dest::Database database;
-    dest::Transaction transaction{database};
-    dest::Query query{database, transaction};
-    FileDialog dialog;
-    testkit::ScriptedHost host;
-    CreatingPage page{tables,   fields,      indexes, domains, generated,
-                      database, transaction, query,   dialog,  host};
-
+// The worked example and the records tests build.
+struct DdlFixture : CreatingFixture {
     // CUSTOMER: CUST_NO INTEGER in the primary key, NAME CHAR(30); domains D_CUST_NO and
     // D_NAME; PK_CUSTOMER on CUST_NO, unique BYNAME on NAME.
     void WorkedExample() {
@@ -75,7 +63,7 @@ struct CreatingFixture {
 };
 
 TEST(Ddl, TheWorkedExampleComesOutCharacterForCharacter) {
-    CreatingFixture f;
+    DdlFixture f;
     f.WorkedExample();
     f.page.FillCreatingLists();
     f.page.btnGenerateAllClick();
@@ -114,7 +102,7 @@ TEST(Ddl, TheWorkedExampleComesOutCharacterForCharacter) {
 }
 
 TEST(Ddl, ColumnTypesKeysAndTablesWithoutIndexes) {
-    CreatingFixture f;
+    DdlFixture f;
     f.tables.Add({"A.DB", "A", true});
     f.tables.Add({"B.DB", "B", true});
     f.AddField(0, "K", ftInteger, 0, 0, true, true);  // required key: no extra NOT NULL
@@ -158,7 +146,7 @@ TEST(Ddl, ColumnTypesKeysAndTablesWithoutIndexes) {
 }
 
 TEST(Ddl, GenerateOneAndTheCheckLists) {
-    CreatingFixture f;
+    DdlFixture f;
     f.WorkedExample();
     f.domains[1].Existing = true;
     f.tables.Add({"OLD.DB", "OLD", false});

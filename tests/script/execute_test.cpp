@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "creating_fixture.h"
 #include "dest/catalog.h"
 #include "dest/database.h"
 #include "dest/operations.h"
@@ -14,20 +15,8 @@
 namespace dorvask {
 namespace {
 
-struct ScriptFixture {
+struct ScriptFixture : CreatingFixture {
     testkit::TempDir dir{"dorvask-script"};
-    TTableDataList tables;
-    TFieldDataList fields;
-    TIndexDataList indexes;
-    TDomainDataList domains;
-    bool generated = false;
-    dest::Database database;
-    dest::Transaction transaction{database};
-    dest::Query query{database, transaction};
-    FileDialog dialog;
-    testkit::ScriptedHost host;
-    CreatingPage page{tables,   fields,      indexes, domains, generated,
-                      database, transaction, query,   dialog,  host};
 
     ScriptFixture() {
         dest::DestinationSettings s;
