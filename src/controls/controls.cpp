@@ -52,6 +52,12 @@ void Grid::SetRowCount(int n) {
     }
 }
 
+void Grid::SetHeaders(std::initializer_list<const char*> headers) {
+    int col = 0;
+    for (const char* h : headers)
+        SetCell(col++, 0, h);
+}
+
 const std::string& Grid::Cell(int col, int row) const {
     if (col < 0 || col >= col_count_ || row < 0 || row >= static_cast<int>(cells_.size())) {
         static const std::string empty;

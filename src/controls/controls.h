@@ -3,7 +3,9 @@
 // under the window's own name with its caption, hint, enabled and visible state; the Qt
 // window shows these objects and writes the user's edits back into them. Texts are UTF-8.
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dorvask {
@@ -106,6 +108,9 @@ class Grid : public Control {
     // The header row is fixed as soon as the grid has more than one row.
     bool HasFixedRow() const { return row_count_ > 1; }
 
+    // Writes the header row (row 0), one text per column from the first.
+    void SetHeaders(std::initializer_list<const char*> headers);
+
     const std::string& Cell(int col, int row) const;
     std::string& Cell(int col, int row);
     void SetCell(int col, int row, const std::string& text) { Cell(col, row) = text; }
@@ -125,6 +130,45 @@ class Grid : public Control {
     int row_count_ = 0;
     std::vector<std::vector<std::string>> cells_;  // [row][col]
 };
+
+// Builders the pages make their controls with.
+inline Control MakeButton(std::string name, std::string caption, std::string hint = {},
+                          bool enabled = true, bool visible = true) {
+    return {std::move(name), std::move(caption), std::move(hint), enabled, visible};
+}
+inline Label MakeLabel(std::string name, std::string caption) {
+    return MakeButton(std::move(name), std::move(caption));
+}
+inline CheckBox MakeCheckBox(std::string name, std::string caption, bool checked,
+                             bool enabled = true) {
+    CheckBox c;
+    c.Name = std::move(name);
+    c.Caption = std::move(caption);
+    c.Checked = checked;
+    c.Enabled = enabled;
+    return c;
+}
+inline RadioButton MakeRadio(std::string name, std::string caption, std::string group, bool checked,
+                             bool enabled = true) {
+    RadioButton r;
+    r.Name = std::move(name);
+    r.Caption = std::move(caption);
+    r.Group = std::move(group);
+    r.Checked = checked;
+    r.Enabled = enabled;
+    return r;
+}
+// A hidden picture, drawn into grid cells.
+inline Picture MakePicture(std::string name) {
+    return MakeButton(std::move(name), {}, {}, true, false);
+}
+// A control of any kind with only its name set.
+template <typename T>
+T Named(std::string name) {
+    T control;
+    control.Name = std::move(name);
+    return control;
+}
 
 // The pictures drawn into grid cells.
 enum class CellPicture { None, Checked, Key, Enabled, Warning };

@@ -22,15 +22,6 @@ std::string Utf8(std::string_view cp1251) {
     return text::Cp1251ToUtf8(cp1251);
 }
 
-RadioButton Radio(const char* name, const char* caption, const char* group, bool checked) {
-    RadioButton r;
-    r.Name = name;
-    r.Caption = caption;
-    r.Group = group;
-    r.Checked = checked;
-    return r;
-}
-
 }  // namespace
 
 std::string_view ShortTypeName(int field_type) {
@@ -53,41 +44,37 @@ DomainsPage::DomainsPage(TTableDataList& tables, TFieldDataList& fields, TDomain
     sgrDomains.Name = "sgrDomains";
     sgrDomains.EditableCells = true;
     sgrDomains.ColumnsResizable = true;
-    const char* headers[] = {"\xE2\x84\x96", "Domain Name", "IB Type",  "Size",
-                             "Scale/Stype",  "Default",     "not Null", "Char.Set",
-                             "Field Name",   "F.Type",      "Check"};
-    for (int c = 0; c < 11; ++c)
-        sgrDomains.SetCell(c, 0, headers[c]);
-    lblGeneration = {"lblGeneration", "Domain Name generation", "", true, true};
+    sgrDomains.SetHeaders({"\xE2\x84\x96", "Domain Name", "IB Type", "Size", "Scale/Stype",
+                           "Default", "not Null", "Char.Set", "Field Name", "F.Type", "Check"});
+    lblGeneration = MakeLabel("lblGeneration", "Domain Name generation");
 
-    rbtnPrefixNone = Radio("rbtnPrefixNone", "None", "Name Prefix", false);
-    rbtnPrefixTab = Radio("rbtnPrefixTab", "by Table Name", "Name Prefix", false);
-    rbtnPrefixFld = Radio("rbtnPrefixFld", "by Field Name", "Name Prefix", false);
-    rbtnPrefixUser = Radio("rbtnPrefixUser", "User", "Name Prefix", true);
-    edtPrefix.Name = "edtPrefix";
+    rbtnPrefixNone = MakeRadio("rbtnPrefixNone", "None", "Name Prefix", false);
+    rbtnPrefixTab = MakeRadio("rbtnPrefixTab", "by Table Name", "Name Prefix", false);
+    rbtnPrefixFld = MakeRadio("rbtnPrefixFld", "by Field Name", "Name Prefix", false);
+    rbtnPrefixUser = MakeRadio("rbtnPrefixUser", "User", "Name Prefix", true);
+    edtPrefix = Named<Edit>("edtPrefix");
     edtPrefix.Text = "D_";
-    rbtnDNameNone = Radio("rbtnDNameNone", "None", "Name", false);
-    rbtnDNameType = Radio("rbtnDNameType", "by Field Type", "Name", false);
-    rbtnDNameField = Radio("rbtnDNameField", "by Field Name", "Name", true);
-    chkDNameCharLen.Name = "chkDNameCharLen";
-    chkDNameCharLen.Caption = "by Char Length";
-    rbtnSuffixNone = Radio("rbtnSuffixNone", "None", "Suffix", true);
-    rbtnSuffixNum = Radio("rbtnSuffixNum", "by Number", "Suffix", false);
-    rbtnSuffixLen = Radio("rbtnSuffixLen", "by Char Length", "Suffix", false);
-    rbtnEveryFType = Radio("rbtnEveryFType", "For Every Field Type", "Mode", false);
-    rbtnEveryFieldName = Radio("rbtnEveryFieldName", "For Every Field Name", "Mode", true);
+    rbtnDNameNone = MakeRadio("rbtnDNameNone", "None", "Name", false);
+    rbtnDNameType = MakeRadio("rbtnDNameType", "by Field Type", "Name", false);
+    rbtnDNameField = MakeRadio("rbtnDNameField", "by Field Name", "Name", true);
+    chkDNameCharLen = MakeCheckBox("chkDNameCharLen", "by Char Length", false);
+    rbtnSuffixNone = MakeRadio("rbtnSuffixNone", "None", "Suffix", true);
+    rbtnSuffixNum = MakeRadio("rbtnSuffixNum", "by Number", "Suffix", false);
+    rbtnSuffixLen = MakeRadio("rbtnSuffixLen", "by Char Length", "Suffix", false);
+    rbtnEveryFType = MakeRadio("rbtnEveryFType", "For Every Field Type", "Mode", false);
+    rbtnEveryFieldName = MakeRadio("rbtnEveryFieldName", "For Every Field Name", "Mode", true);
 
-    cbxFieldType.Name = "cbxFieldType";
+    cbxFieldType = Named<ComboBox>("cbxFieldType");
     cbxFieldType.Visible = false;
     cbxFieldType.Sorted = true;
     cbxFieldType.Items = {
         "BLOB",  "CHAR",    "DATE",     "DATETIME", "DECIMAL",   "DOUBLE", "DOUBLE PRECISION",
         "FLOAT", "INTEGER", "SMALLINT", "TIME",     "TIMESTAMP", "VARCHAR"};
-    btnAdd = {"btnAdd", "&Add >>", "Create description from existing Table", false, true};
-    btnDomainAutoCorrect = {"btnDomainAutoCorrect", "AutoCorrect", "Correct Domain Names", true,
-                            true};
-    btnReadDomains = {"btnReadDomains", "Read From INI", "", true, true};
-    imgEnabled = {"imgEnabled", "", "", true, false};
+    btnAdd = MakeButton("btnAdd", "&Add >>", "Create description from existing Table", false, true);
+    btnDomainAutoCorrect =
+        MakeButton("btnDomainAutoCorrect", "AutoCorrect", "Correct Domain Names");
+    btnReadDomains = MakeButton("btnReadDomains", "Read From INI");
+    imgEnabled = MakePicture("imgEnabled");
 }
 
 void DomainsPage::DeriveDomains() {

@@ -12,19 +12,7 @@
 
 namespace dorvask {
 
-namespace {
-
-Button MakeButton(const char* name, const char* caption, const char* hint, bool enabled = true) {
-    return {name, caption, hint, enabled, true};
-}
-
-CheckList MakeCheckList(const char* name) {
-    CheckList c;
-    c.Name = name;
-    return c;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void SaveLinesCp1251(const std::string& file, const std::vector<std::string>& lines) {
     std::string data;
@@ -51,25 +39,21 @@ CreatingPage::CreatingPage(TTableDataList& tables, TFieldDataList& fields, TInde
       query_(query),
       save_dialog_(save_dialog),
       host_(host) {
-    lblScript = {"lblSQLScript", "SQL script", "", true, true};
-    lblDomains = {"lblDomains", "Domains", "", true, true};
-    lblTableNames = {"lblTableNames", "Table Names", "", true, true};
-    clbxSDomains = MakeCheckList("clbxSDomains");
+    lblScript = MakeLabel("lblSQLScript", "SQL script");
+    lblDomains = MakeLabel("lblDomains", "Domains");
+    lblTableNames = MakeLabel("lblTableNames", "Table Names");
+    clbxSDomains = Named<CheckList>("clbxSDomains");
     btnCreateDomain =
         MakeButton("btnCreateDomain", "&Generate 1", "Generate SQL for Selected Domain");
     btnCreateAllDomains =
         MakeButton("btnCreateAllDomains", "All Domains", "Generate SQL for all Checked Domains");
-    clbxSTables = MakeCheckList("clbxSTables");
+    clbxSTables = Named<CheckList>("clbxSTables");
     btnCreateIBTable =
         MakeButton("btnCreateIBTable", "&Generate 1", "Generate Selected Table description");
     btnCreateAllTables = MakeButton("btnCreateAllTables", "All Tables",
                                     "Generate descriptions for all Checked Tables ");
-    chkCreateIndexes.Name = "chkCreateIndexes";
-    chkCreateIndexes.Caption = "With Indexes";
-    chkCreateIndexes.Checked = true;
-    chkCreateGenerators.Name = "chkCreateGenerators";
-    chkCreateGenerators.Caption = "with Generators";
-    chkCreateGenerators.Enabled = false;
+    chkCreateIndexes = MakeCheckBox("chkCreateIndexes", "With Indexes", true);
+    chkCreateGenerators = MakeCheckBox("chkCreateGenerators", "with Generators", false, false);
     lbxAliasTables.Name = "lbxAliasTables";
     lbxAliasTables.Visible = false;
     memSQL.Name = "memSQL";
@@ -81,7 +65,7 @@ CreatingPage::CreatingPage(TTableDataList& tables, TFieldDataList& fields, TInde
     btnSaveSQLText = MakeButton("btnSaveSQLText", "&Save SQL", "Save SQL statement to file");
     btnExecSQL = MakeButton("btnExecSQL", "&Execute 1",
                             "Create Table according description from INI in current Directory");
-    chkListSQL = MakeCheckList("chkListSQL");
+    chkListSQL = Named<CheckList>("chkListSQL");
     btnGenerateAll = MakeButton("btnGenerateAll", "Generate &All", "Generate SQL for All Objects");
     btnExecScript =
         MakeButton("btnExecScript", "Execute &Script", "Create Domains and Tables from SQL Script");

@@ -4,20 +4,6 @@ namespace dorvask {
 
 namespace {
 
-Label MakeLabel(const char* name, const char* caption) {
-    return {name, caption, "", true, true};
-}
-
-RadioButton Radio(const char* name, const char* caption, bool checked, bool enabled = true) {
-    RadioButton r;
-    r.Name = name;
-    r.Caption = caption;
-    r.Group = "Source";
-    r.Checked = checked;
-    r.Enabled = enabled;
-    return r;
-}
-
 Edit MakeEdit(const char* name, const char* text) {
     Edit e;
     e.Name = name;
@@ -43,9 +29,9 @@ DatabasesPage::DatabasesPage() {
     lblDialect = MakeLabel("lblDialect", "Dialect");
     lblScript = MakeLabel("lblScript", "Select SQL Script");
 
-    rbtnAlias = Radio("rbtnAlias", "A&lias", true);
-    rbtnDirectory = Radio("rbtnDirectory", "&Directory", false);
-    rbtnFromINI = Radio("rbtnFromINI", "from &INI file", false, false);
+    rbtnAlias = MakeRadio("rbtnAlias", "A&lias", "Source", true);
+    rbtnDirectory = MakeRadio("rbtnDirectory", "&Directory", "Source", false);
+    rbtnFromINI = MakeRadio("rbtnFromINI", "from &INI file", "Source", false, false);
 
     cbxDatabaseAliases.Name = "cbxDatabaseAliases";
     cbxDatabaseAliases.Hint = "Select Database Alias";
@@ -83,8 +69,8 @@ DatabasesPage::DatabasesPage() {
     upDDialect.Max = 3;
     upDDialect.Text = "3";
 
-    btnDConnect = {"btnDConnect", "Check", "", true, true};
-    btnCreateIBDatabase = {"btnCreateIBDatabase", "Create", "Create Database", true, true};
+    btnDConnect = MakeButton("btnDConnect", "Check");
+    btnCreateIBDatabase = MakeButton("btnCreateIBDatabase", "Create", "Create Database");
 
     fedtSQLfile = MakeEdit("fedtSQLfile", "");
     fedtSQLfile.FileName = true;

@@ -9,17 +9,17 @@ namespace dorvask {
 
 namespace {
 
-Button PanelButton(const char* name, const char* caption, bool enabled) {
-    return {name, caption, "", enabled, true};
+Control* AsControl(const ControlRef& ref) {
+    return std::visit([](auto* p) -> Control* { return p; }, ref);
 }
 
 }  // namespace
 
 Wizard::Wizard(Host& host, const source::SourceEngine& engine, WizardEnvironment environment)
-    : btnPrev(PanelButton("btnPrev", "< &Back", false)),
-      btnNext(PanelButton("btnNext", "&Next >", true)),
-      btnClose(PanelButton("btnClose", "&Close", true)),
-      btnHelp(PanelButton("btnHelp", "&Help", true)),
+    : btnPrev(MakeButton("btnPrev", "< &Back", "", false)),
+      btnNext(MakeButton("btnNext", "&Next >", "", true)),
+      btnClose(MakeButton("btnClose", "&Close", "", true)),
+      btnHelp(MakeButton("btnHelp", "&Help", "", true)),
       tables(engine, SourceTableNames, Tables, fields.cbxSTableNames),
       domains(Tables, Fields, Domains, tables.chkServerDomains, fields.cbxDomainName, host,
               [this](TDomainDataList& list) {
@@ -68,13 +68,17 @@ void Wizard::FormCreate() {
 }
 
 void Wizard::ReadInitTexts() {
-    InitTexts texts{databases.cbxDatabaseAliases.Text, databases.dedtDatabaseName.Text,
-                    databases.fedtDestDatabase.Text, databases.lbxDCharSet.Text};
+    InitTexts texts = CurrentInitTexts();
     ReadInit(DescriptionFileName, texts);
     databases.cbxDatabaseAliases.Text = texts.Alias;
     databases.dedtDatabaseName.Text = texts.Directory;
     databases.fedtDestDatabase.Text = texts.Database;
     databases.lbxDCharSet.Text = texts.CharSet;
+}
+
+InitTexts Wizard::CurrentInitTexts() const {
+    return {databases.cbxDatabaseAliases.Text, databases.dedtDatabaseName.Text,
+            databases.fedtDestDatabase.Text, databases.lbxDCharSet.Text};
 }
 
 void Wizard::Guard(const std::function<void()>& handler) {
@@ -97,7 +101,7 @@ void Wizard::SetBusy(bool busy) {
                                std::holds_alternative<ListBox*>(ref) ||
                                std::holds_alternative<CheckList*>(ref);
             if (!starts_step) continue;
-            Control* c = std::visit([](auto* p) -> Control* { return p; }, ref);
+            Control* c = AsControl(ref);
             saved_enabled_.emplace_back(c, c->Enabled);
             c->Enabled = false;
         }
@@ -256,9 +260,7 @@ bool Wizard::CloseQuery() {
     if (!ScriptGenerated && !host_.AskYesNo("Are you sure that you want to exit now?"))
         return false;
     try {
-        InitTexts texts{databases.cbxDatabaseAliases.Text, databases.dedtDatabaseName.Text,
-                        databases.fedtDestDatabase.Text, databases.lbxDCharSet.Text};
-        WriteDescription(DescriptionFileName, texts, Tables, Fields, Indexes);
+        WriteDescription(DescriptionFileName, CurrentInitTexts(), Tables, Fields, Indexes);
     } catch (const std::exception& e) {
         host_.ShowError(e.what());
         return false;
@@ -293,14 +295,19 @@ bool Wizard::Fire(std::string_view control, EventKind kind) {
     return true;
 }
 
-bool Wizard::Choose(std::string_view radio) {
-    if (Busy()) return false;
+void Wizard::Select(std::string_view radio) {
     RadioButton& chosen = Get<RadioButton>(radio);
     for (auto& [name, ref] : controls_) {
-        if (auto* r = std::get_if<RadioButton*>(&ref); r && (*r)->Group == chosen.Group)
+        if (auto* r = std::get_if<RadioButton*>(&ref); r && (*r)->Group == chosen.Group) {
             (*r)->Checked = false;
+        }
     }
     chosen.Checked = true;
+}
+
+bool Wizard::Choose(std::string_view radio) {
+    if (Busy()) return false;
+    Select(radio);
     return Fire(radio, EventKind::Click);
 }
 
@@ -339,12 +346,11 @@ const ControlRef* Wizard::FindRef(std::string_view name) const {
 
 Control* Wizard::FindControl(std::string_view name) const {
     const ControlRef* ref = FindRef(name);
-    return ref ? std::visit([](auto* p) -> Control* { return p; }, *ref) : nullptr;
+    return ref ? AsControl(*ref) : nullptr;
 }
 
 void Wizard::Add(ControlRef ref) {
-    Control* c = std::visit([](auto* p) -> Control* { return p; }, ref);
-    controls_.emplace_back(c->Name, ref);
+    controls_.emplace_back(AsControl(ref)->Name, ref);
 }
 
 }  // namespace dorvask

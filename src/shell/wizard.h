@@ -15,6 +15,7 @@
 
 #include "controls/controls.h"
 #include "controls/host.h"
+#include "descfile/description.h"
 #include "descfile/value_scanner.h"
 #include "dest/database.h"
 #include "dest/query.h"
@@ -93,7 +94,9 @@ class Wizard {
     // Runs the handler of a control's event; false when the control has none for it or the
     // wizard is busy with a long step. Errors are reported through the host.
     bool Fire(std::string_view control, EventKind kind = EventKind::Click);
-    // Chooses a radio button (its group's others are cleared) and fires its click.
+    // Checks a radio button and clears the others of its group, without firing anything.
+    void Select(std::string_view radio);
+    // Selects a radio button and fires its click.
     bool Choose(std::string_view radio);
     // The focused cell of a grid moved (the choosers follow it).
     void FocusCell(std::string_view grid, int col, int row);
@@ -148,6 +151,7 @@ class Wizard {
     void Add(ControlRef ref);
     void Guard(const std::function<void()>& handler);
     void ReadInitTexts();
+    InitTexts CurrentInitTexts() const;
     void SetBusy(bool busy);
     // Runs a long step with other input kept away; the controls come back in any case.
     void RunBusy(const std::function<void()>& step);

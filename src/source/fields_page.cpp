@@ -51,29 +51,26 @@ FieldsPage::FieldsPage(TTableDataList& tables, TFieldDataList& fields, TIndexDat
       upper_case_(upper_case),
       type_chooser_(type_chooser) {
     cbxSTableNames.Name = "cbxSTableNames";
-    btnCorrectFieldData = {"btnCorrectFieldData", "Correct", "Correct Field Names", true, true};
-    btnAddField = {"btnAddField", "Add Field", "Add New Field to INI file", false, true};
-    btnDelField = {"btnDelField", "Delete Field", "Delete Field from INI file", false, true};
-    lblTableName = {"lblTableName", "Table Name", "", true, true};
-    ImgKey = {"ImgKey", "", "", true, false};
+    btnCorrectFieldData = MakeButton("btnCorrectFieldData", "Correct", "Correct Field Names");
+    btnAddField = MakeButton("btnAddField", "Add Field", "Add New Field to INI file", false, true);
+    btnDelField =
+        MakeButton("btnDelField", "Delete Field", "Delete Field from INI file", false, true);
+    lblTableName = MakeLabel("lblTableName", "Table Name");
+    ImgKey = MakePicture("ImgKey");
 
     sgrFields = Grid(10, 2);
     sgrFields.Name = "sgrFields";
     sgrFields.EditableCells = true;
     sgrFields.ColumnsResizable = true;
-    const char* field_headers[] = {"\xE2\x84\x96", "Field Name", "Domain Name", "Type",  "Size",
-                                   "Scale",        "not Null",   "Key",         "Check", "Tables"};
-    for (int c = 0; c < 10; ++c)
-        sgrFields.SetCell(c, 0, field_headers[c]);
+    sgrFields.SetHeaders({"\xE2\x84\x96", "Field Name", "Domain Name", "Type", "Size", "Scale",
+                          "not Null", "Key", "Check", "Tables"});
 
     sgrIndexes = Grid(7, 2);
     sgrIndexes.Name = "sgrIndexes";
     sgrIndexes.RowsMovable = true;
     sgrIndexes.ColumnsResizable = true;
-    const char* index_headers[] = {"\xE2\x84\x96", "Index Name", "Fields List", "Primary",
-                                   "Unigue",       "CaseSenc",   "Check"};
-    for (int c = 0; c < 7; ++c)
-        sgrIndexes.SetCell(c, 0, index_headers[c]);
+    sgrIndexes.SetHeaders(
+        {"\xE2\x84\x96", "Index Name", "Fields List", "Primary", "Unigue", "CaseSenc", "Check"});
 
     cbxDomainName.Name = "cbxDomainName";
     cbxDomainName.Visible = false;

@@ -27,21 +27,14 @@ TablesPage::TablesPage(const source::SourceEngine& engine, SourceTableNameList& 
     sgrTables.EditableCells = true;
     sgrTables.SelectableCols = {kNewName, kUse};
     sgrTables.Col = kNewName;
-    const char* headers[] = {"\xE2\x84\x96", "Table Name", "New Name", "Use"};  // "№"
-    for (int c = 0; c < 4; ++c)
-        sgrTables.SetCell(c, 0, headers[c]);
-    btnCorrectTableData = {"btnCorrectTableData", "AutoCorrect", "", true, true};
-    cbxUpperCase.Name = "cbxUpperCase";
-    cbxUpperCase.Caption = "Upper Case for names";
-    cbxUpperCase.Checked = true;
-    chkDefaultCharSet.Name = "chkDefaultCharSet";
-    chkDefaultCharSet.Caption = "Set Default Character Set";
-    chkServerDomains.Name = "chkServerDomains";
-    chkServerDomains.Caption = "Get Existing Domains";
-    btnCreateINIfile = {"btnCreateINIfile", "Create", "Create new INI file", true, false};
-    lblHint = {"lblTablesHint", "Double click to select/unselect table for migration", "", true,
-               true};
-    imgChecked = {"imgChecked", "", "", true, false};
+    sgrTables.SetHeaders({"\xE2\x84\x96", "Table Name", "New Name", "Use"});  // "№"
+    btnCorrectTableData = MakeButton("btnCorrectTableData", "AutoCorrect");
+    cbxUpperCase = MakeCheckBox("cbxUpperCase", "Upper Case for names", true);
+    chkDefaultCharSet = MakeCheckBox("chkDefaultCharSet", "Set Default Character Set", false);
+    chkServerDomains = MakeCheckBox("chkServerDomains", "Get Existing Domains", false);
+    btnCreateINIfile = MakeButton("btnCreateINIfile", "Create", "Create new INI file", true, false);
+    lblHint = MakeLabel("lblTablesHint", "Double click to select/unselect table for migration");
+    imgChecked = MakePicture("imgChecked");
 }
 
 std::string TablesPage::DeriveName(std::string_view name) {

@@ -45,34 +45,26 @@ TransferPage::TransferPage(SourceTableNameList& source_table_names, TTableDataLi
       transaction_(transaction),
       query_(query),
       host_(host) {
-    lblSourceTables = {"lblSourceTables", "Source Tables", "", true, true};
-    lblDestination = {"lblDestinationTables", "Destination", "", true, true};
-    lblFieldNames = {"lblFieldNames", "Field Names", "", true, true};
+    lblSourceTables = MakeLabel("lblSourceTables", "Source Tables");
+    lblDestination = MakeLabel("lblDestinationTables", "Destination");
+    lblFieldNames = MakeLabel("lblFieldNames", "Field Names");
     lbxSTableNames.Name = "lbxSTableNames";
     lbxDTableNames.Name = "lbxDTableNames";
     sgrDataFields = Grid(4, 2);
     sgrDataFields.Name = "sgrDataFields";
     sgrDataFields.FixedColumn = false;
-    const char* headers[] = {"\xE2\x84\x96", "OLd Name", "New Name", "Diff"};
-    for (int c = 0; c < 4; ++c)
-        sgrDataFields.SetCell(c, 0, headers[c]);
+    sgrDataFields.SetHeaders({"\xE2\x84\x96", "OLd Name", "New Name", "Diff"});
     ComboBox1.Name = "ComboBox1";
     ComboBox1.Visible = false;
     memReport.Name = "memReport";
-    btnTransferQuery = {"btnTransferQuery", "Transfer Data", "", true, true};
+    btnTransferQuery = MakeButton("btnTransferQuery", "Transfer Data");
     ProgressBar1.Name = "ProgressBar1";
     ProgressBar1.Visible = false;
-    lblRecCount = {"lblRecCount", "0", "", true, true};
-    chkEmptyTable.Name = "chkEmptyTable";
-    chkEmptyTable.Caption = "Empty Table before transfer";
-    chkEmptyTable.Checked = true;
-    chkNullDates.Name = "chkNullDates";
-    chkNullDates.Caption = "Dates prior 01.01.0001 as NULL";
-    chkNullDates.Checked = true;
-    chkEmptyStrToNull.Name = "chkEmptyStrToNull";
-    chkEmptyStrToNull.Caption = "Empty String as NULL";
-    chkEmptyStrToNull.Checked = true;
-    imgWarning = {"imgWarning", "", "", true, false};
+    lblRecCount = MakeLabel("lblRecCount", "0");
+    chkEmptyTable = MakeCheckBox("chkEmptyTable", "Empty Table before transfer", true);
+    chkNullDates = MakeCheckBox("chkNullDates", "Dates prior 01.01.0001 as NULL", true);
+    chkEmptyStrToNull = MakeCheckBox("chkEmptyStrToNull", "Empty String as NULL", true);
+    imgWarning = MakePicture("imgWarning");
 }
 
 void TransferPage::FillTransferLists() {

@@ -88,12 +88,6 @@ std::vector<std::string> SplitList(const std::string& text) {
     return out;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return s;
-}
-
 // Runs one wizard event; an error the wizard reports stops the migration.
 void Press(Wizard& w, CliHost& host, std::string_view control) {
     w.Fire(control);
@@ -105,13 +99,7 @@ void ChooseOption(Wizard& w, const std::string& value, const char* option,
                   std::initializer_list<std::pair<const char*, const char*>> choices) {
     for (const auto& [word, radio] : choices) {
         if (value == word) {
-            RadioButton& chosen = w.Get<RadioButton>(radio);
-            for (const auto& [n, ref] : w.AllControls()) {
-                if (auto* r = std::get_if<RadioButton*>(&ref); r && (*r)->Group == chosen.Group) {
-                    (*r)->Checked = false;
-                }
-            }
-            chosen.Checked = true;
+            w.Select(radio);
             return;
         }
     }
@@ -205,9 +193,10 @@ int Migrate(const Args& args) {
         for (std::int32_t t = 0; t < w.Tables.Count(); ++t) {
             std::string name = text::Cp1251ToUtf8(w.Tables[t].SourceName.str());
             bool use = false;
+            const std::string stem = std::filesystem::path(name).stem().string();
             for (std::size_t i = 0; i < wanted.size(); ++i) {
-                if (Lower(wanted[i]) == Lower(name) ||
-                    Lower(wanted[i]) == Lower(std::filesystem::path(name).stem().string())) {
+                if (text::EqualIgnoringLatinCase(wanted[i], name) ||
+                    text::EqualIgnoringLatinCase(wanted[i], stem)) {
                     use = true;
                     found[i] = true;
                 }
