@@ -176,7 +176,9 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                         if (v.kind == Value::Kind::Text) {
                             p.SetTextBlob(v.text);  // memo text, readable in any character set
                         } else {
-                            buffer = src.Binary(i);
+                            // The value already holds the stored bytes; reading the blob
+                            // file a second time would double the copy's blob reads.
+                            buffer.assign(v.text);
                             p.SetBlob(buffer);
                         }
                     } else {
