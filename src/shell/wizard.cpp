@@ -30,8 +30,8 @@ Wizard::Wizard(Host& host, const source::SourceEngine& engine, WizardEnvironment
              domains.cbxFieldType),
       creating(Tables, Fields, Indexes, Domains, ScriptGenerated, IBDatabase1, IBTransaction1,
                IBQuery1, SaveDialog1, host),
-      transfer(SourceTableNames, Tables, Fields, engine, Table1, IBDatabase1, IBTransaction1,
-               IBQuery1, host),
+      transfer(SourceTableNames, Tables, Fields, Warnings, engine, Table1, IBDatabase1,
+               IBTransaction1, IBQuery1, host),
       host_(host),
       engine_(engine),
       environment_(std::move(environment)) {
@@ -160,7 +160,7 @@ void Wizard::btnNextClick() {
             tables.StoreTablesGrid();
             tables.CorrectTableNames();
             ReadFieldsAndIndexes(engine_, Table1, databases.Source(), Tables, Fields, Indexes,
-                                 tables.cbxUpperCase.Checked);
+                                 tables.cbxUpperCase.Checked, Warnings);
             RunBusy([this] { domains.DeriveDomains(); });
             domains.FillDomainsGrid();
             HelpTopic = 115;

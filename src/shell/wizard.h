@@ -22,6 +22,7 @@
 #include "dest/transaction.h"
 #include "domains/domains_page.h"
 #include "model/data_list.h"
+#include "model/warnings.h"
 #include "script/creating_page.h"
 #include "shell/databases_page.h"
 #include "shell/environment.h"
@@ -64,6 +65,8 @@ class Wizard {
     TFieldDataList Fields;
     TIndexDataList Indexes;
     TDomainDataList Domains;
+    // What the structure reading and the copies noticed, per source table.
+    WarningList Warnings;
     std::int32_t CurrentTable = 0;
     int HelpTopic = 110;
     bool ScriptGenerated = false;

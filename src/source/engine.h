@@ -4,7 +4,9 @@
 // UTF-8 (decoded from the table's own code page).
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +20,20 @@ namespace dorvask::source {
 class SourceError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// Something a reader noticed while opening or reading a table that a person must be told:
+// records the header promises but the file lacks, an index file left out, a memo file
+// missing, a code page that looks wrong.
+struct SourceWarning {
+    std::string text;        // UTF-8, one line, naming the file and what was wrong
+    bool data_loss = false;  // records or values will not arrive as they are stored
+};
+
+// A memo or blob file that the table's fields need but that cannot be found or opened.
+struct MissingMemoFile {
+    std::string file;         // the file expected beside the table (UTF-8)
+    std::vector<int> fields;  // 0-based positions of the fields whose values it holds
 };
 
 struct FieldDef {
@@ -65,6 +81,15 @@ class SourceTable {
     // The value as a date-time (days from 30 December 1899); 0 for NULL or a non-date.
     double AsDateTime(int field) const;
     std::uint8_t Type(int field) const { return Fields().at(static_cast<std::size_t>(field)).Type; }
+
+    // What the reader noticed about the table so far (on opening, and while reading).
+    virtual std::vector<SourceWarning> Warnings() const { return {}; }
+    // The memo file the table needs but lacks, if any.
+    virtual std::optional<MissingMemoFile> MissingMemo() const { return std::nullopt; }
+    // With true, the fields of a missing memo file read as NULL (each such value counted in
+    // LostMemoValues) instead of failing their record. Off by default: nothing is silently NULL.
+    virtual void SetMissingMemosNull(bool /*on*/) {}
+    virtual std::int64_t LostMemoValues() const { return 0; }
 };
 
 // Where the tables are: an alias (resolved through the aliases file) or a directory.
@@ -77,6 +102,9 @@ struct SourceId {
 struct OpenOptions {
     // iconv name of a code page that overrides what the tables' headers say; empty: trust them.
     std::string codepage;
+    // Overrides for single tables: the table's name as TableNames gives it, upper-cased
+    // (Latin letters), to an iconv name. A table named here ignores `codepage`.
+    std::map<std::string, std::string> table_codepages;
 };
 
 class SourceEngine {

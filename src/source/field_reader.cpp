@@ -59,19 +59,25 @@ void ReadOneTable(const source::SourceEngine& engine, SourceTableObject& table1,
 
 void ReadFieldsAndIndexes(const source::SourceEngine& engine, SourceTableObject& table1,
                           const source::SourceId& source, const TTableDataList& tables,
-                          TFieldDataList& fields, TIndexDataList& indexes, bool upper_case) {
+                          TFieldDataList& fields, TIndexDataList& indexes, bool upper_case,
+                          WarningList& warnings) {
     fields.Clear();
     indexes.Clear();
+    warnings.Clear();
     table1.Close();
     table1.DatabaseName = source;
     for (std::int32_t t = 0; t < tables.Count(); ++t) {
         if (!tables[t].Use) continue;
         table1.TableName = tables[t].SourceName.str();
+        const std::string listed = text::Cp1251ToUtf8(table1.TableName);
         try {
             ReadOneTable(engine, table1, t, fields, indexes, upper_case);
-        } catch (const std::exception&) {
+            for (const source::SourceWarning& w : table1.Table->Warnings())
+                warnings.Add(listed, w.text, w.data_loss);
+        } catch (const std::exception& e) {
             // A table that cannot be read keeps what was read before the failure; the user
-            // sees it on the Fields page, and the other tables go on.
+            // sees it on the Fields page and in the warnings, and the other tables go on.
+            warnings.Add(listed, e.what(), true);
         }
         table1.Close();
     }

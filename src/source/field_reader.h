@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/data_list.h"
+#include "model/warnings.h"
 #include "source/engine.h"
 
 namespace dorvask {
@@ -19,10 +20,12 @@ struct SourceTableObject {
     bool Active() const { return Table != nullptr; }
 };
 
-// Rebuilds Fields and Indexes from the used tables of Tables. A table that cannot be read
-// keeps the records appended before the failure; the others are read as usual.
+// Rebuilds Fields and Indexes from the used tables of Tables, and the warnings of those
+// tables in `warnings`. A table that cannot be read keeps the records appended before the
+// failure and gets a warning naming the error; the others are read as usual.
 void ReadFieldsAndIndexes(const source::SourceEngine& engine, SourceTableObject& table1,
                           const source::SourceId& source, const TTableDataList& tables,
-                          TFieldDataList& fields, TIndexDataList& indexes, bool upper_case);
+                          TFieldDataList& fields, TIndexDataList& indexes, bool upper_case,
+                          WarningList& warnings);
 
 }  // namespace dorvask

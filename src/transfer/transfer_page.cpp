@@ -33,12 +33,14 @@ std::string ErrorFileName(const std::string& table) {
 }
 
 TransferPage::TransferPage(SourceTableNameList& source_table_names, TTableDataList& tables,
-                           TFieldDataList& fields, const source::SourceEngine& engine,
-                           SourceTableObject& table1, dest::Database& database,
-                           dest::Transaction& transaction, dest::Query& query, Host& host)
+                           TFieldDataList& fields, WarningList& warnings,
+                           const source::SourceEngine& engine, SourceTableObject& table1,
+                           dest::Database& database, dest::Transaction& transaction,
+                           dest::Query& query, Host& host)
     : source_table_names_(source_table_names),
       tables_(tables),
       fields_(fields),
+      warnings_(warnings),
       engine_(engine),
       table1_(table1),
       database_(database),

@@ -9,6 +9,7 @@
 #include "controls/controls.h"
 #include "controls/host.h"
 #include "model/data_list.h"
+#include "model/warnings.h"
 #include "source/field_reader.h"
 #include "source/tables_page.h"
 
@@ -39,7 +40,7 @@ std::string ErrorFileName(const std::string& table);
 class TransferPage {
   public:
     TransferPage(SourceTableNameList& source_table_names, TTableDataList& tables,
-                 TFieldDataList& fields, const source::SourceEngine& engine,
+                 TFieldDataList& fields, WarningList& warnings, const source::SourceEngine& engine,
                  SourceTableObject& table1, dest::Database& database,
                  dest::Transaction& transaction, dest::Query& query, Host& host);
 
@@ -75,6 +76,7 @@ class TransferPage {
     SourceTableNameList& source_table_names_;
     TTableDataList& tables_;
     TFieldDataList& fields_;
+    WarningList& warnings_;
     const source::SourceEngine& engine_;
     SourceTableObject& table1_;
     dest::Database& database_;

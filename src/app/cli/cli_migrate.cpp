@@ -134,8 +134,9 @@ int Migrate(const Args& args) {
     dest::DestinationSettings settings = DestinationSettingsFromArgs(args);
 
     const std::string codepage = args.ValueOr("codepage", "");
-    source::DesktopEngine engine(
-        source::OpenOptions{codepage.empty() ? std::string() : source::ResolveCodePage(codepage)});
+    source::OpenOptions open_options;
+    if (!codepage.empty()) open_options.codepage = source::ResolveCodePage(codepage);
+    source::DesktopEngine engine(open_options);
     CliHost host(std::cerr);
     Wizard w(host, engine, DetectEnvironment());
     DatabasesPage& db = w.databases;

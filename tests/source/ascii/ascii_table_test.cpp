@@ -20,7 +20,7 @@ std::unique_ptr<SourceTable> Make(const testkit::TempDir& dir, const std::string
                                   const std::string& data, const std::string& codepage = {}) {
     testkit::WriteFile(dir / "T.SCH", schema);
     testkit::WriteFile(dir / "T.TXT", data);
-    return OpenAsciiTable(dir / "T.TXT", OpenOptions{codepage});
+    return OpenAsciiTable(dir / "T.TXT", OpenOptions{codepage, {}});
 }
 
 std::vector<std::vector<std::string>> Rows(SourceTable& t) {

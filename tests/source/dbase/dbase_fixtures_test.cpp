@@ -22,7 +22,7 @@ fs::path Dir() {
 }
 
 std::unique_ptr<SourceTable> Open(const std::string& name, std::string codepage = {}) {
-    return OpenDbaseTable(Dir() / name, OpenOptions{std::move(codepage)});
+    return OpenDbaseTable(Dir() / name, OpenOptions{std::move(codepage), {}});
 }
 
 int FieldIndex(const SourceTable& t, std::string_view utf8_name) {
