@@ -156,11 +156,21 @@ void WritePrices(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: dorvask-make-sample DIR\n";
+    constexpr const char* kUsage =
+        "Usage: dorvask-make-sample DIR\n\n"
+        "Writes a small source of Paradox, dBase and ASCII tables into DIR (created when\n"
+        "missing) to try the wizard and dorvask-cli on.\n";
+    std::string arg = argc == 2 ? argv[1] : "";
+    if (arg == "--help" || arg == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    // An option is never taken for a directory name.
+    if (argc != 2 || arg.empty() || arg[0] == '-') {
+        std::cerr << kUsage;
         return 2;
     }
-    fs::path dir(argv[1]);
+    fs::path dir(arg);
     std::error_code ec;
     fs::create_directories(dir, ec);
     try {

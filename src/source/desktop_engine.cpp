@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include "model/records.h"
 #include "model/text.h"
 #include "source/ascii/ascii_table.h"
 #include "source/dbase/dbase_table.h"
 #include "source/paradox/paradox_table.h"
+#include "source/source_text.h"
 
 namespace dorvask::source {
 
@@ -21,9 +23,10 @@ std::string UpperExtension(const fs::path& p) {
 }
 
 // File names on disk are normally UTF-8; names from old archives may be raw single-byte
-// text, which is taken as cp1251.
+// text, which is taken as cp1251. Control characters a name may hold are replaced: the name
+// goes into lists, messages and the description file.
 std::string NameForModel(const std::string& file_name) {
-    return text::IsValidUtf8(file_name) ? text::Utf8ToCp1251(file_name) : file_name;
+    return CleanName(text::IsValidUtf8(file_name) ? text::Utf8ToCp1251(file_name) : file_name);
 }
 
 struct Entry {
@@ -94,16 +97,49 @@ std::unique_ptr<SourceTable> DesktopEngine::OpenTable(const SourceId& source,
         if (text::EqualIgnoringLatinCase(NameForModel(e.file_name), table_name))
             return OpenTableFile(dir / e.file_name, options_);
     }
+    // The structure model keeps a limited number of bytes of a name: a longer file name comes
+    // back cut, and finds its file when no other begins the same way.
+    if (table_name.size() == kSourceTableNameCapacity) {
+        std::string found;
+        int matches = 0;
+        for (const Entry& e : ListDirectory(dir)) {
+            std::string name = NameForModel(e.file_name);
+            if (name.size() > table_name.size() &&
+                name.compare(0, table_name.size(), table_name) == 0) {
+                found = e.file_name;
+                ++matches;
+            }
+        }
+        if (matches == 1) return OpenTableFile(dir / found, options_);
+    }
     throw SourceError("Table " + text::Cp1251ToUtf8(table_name) + " does not exist in " +
                       dir.string());
 }
 
 std::unique_ptr<SourceTable> OpenTableFile(const fs::path& file, const OpenOptions& options) {
+    std::string file_name = file.filename().string();
+    std::string name = NameForModel(file_name);
+    // A code page given for this table wins over the one given for all of them.
+    OpenOptions own = options;
+    auto it = options.table_codepages.find(text::UpperLatin(name));
+    if (it != options.table_codepages.end()) own.codepage = it->second;
     std::string ext = UpperExtension(file);
-    if (ext == ".DB") return OpenParadoxTable(file, options);
-    if (ext == ".DBF") return OpenDbaseTable(file, options);
-    if (ext == ".TXT") return OpenAsciiTable(file, options);
-    throw SourceError("Unknown table format: " + file.string());
+    std::unique_ptr<SourceTable> table;
+    if (ext == ".DB")
+        table = OpenParadoxTable(file, own);
+    else if (ext == ".DBF")
+        table = OpenDbaseTable(file, own);
+    else if (ext == ".TXT")
+        table = OpenAsciiTable(file, own);
+    else
+        throw SourceError("Unknown table format: " + file.string());
+    if (HasControl(file_name)) {
+        table->AddWarning({"the file name \"" + file_name +
+                               "\" holds control characters; the table is named " +
+                               text::Cp1251ToUtf8(name),
+                           false});
+    }
+    return table;
 }
 
 }  // namespace dorvask::source

@@ -16,10 +16,12 @@
 
 namespace dorvask::source {
 
-// A source error carries a message a person can act on: which file, what was wrong.
+// A source error carries a message a person can act on: which file, what was wrong. Names
+// and bytes quoted from files may hold control characters; they are escaped (\xNN) so that
+// the message stays one harmless line wherever it is shown.
 class SourceError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit SourceError(const std::string& message);
 };
 
 // Something a reader noticed while opening or reading a table that a person must be told:
@@ -83,13 +85,23 @@ class SourceTable {
     std::uint8_t Type(int field) const { return Fields().at(static_cast<std::size_t>(field)).Type; }
 
     // What the reader noticed about the table so far (on opening, and while reading).
-    virtual std::vector<SourceWarning> Warnings() const { return {}; }
+    virtual std::vector<SourceWarning> Warnings() const { return warnings_; }
+    // Adds a warning; control characters in its text are escaped as in SourceError.
+    void AddWarning(SourceWarning warning);
     // The memo file the table needs but lacks, if any.
     virtual std::optional<MissingMemoFile> MissingMemo() const { return std::nullopt; }
     // With true, the fields of a missing memo file read as NULL (each such value counted in
     // LostMemoValues) instead of failing their record. Off by default: nothing is silently NULL.
     virtual void SetMissingMemosNull(bool /*on*/) {}
     virtual std::int64_t LostMemoValues() const { return 0; }
+
+  protected:
+    // A field name (cp1251) of the table `label` with its control characters replaced, noted
+    // with a warning when there were any.
+    std::string CleanFieldName(const std::string& label, const std::string& name);
+
+  private:
+    std::vector<SourceWarning> warnings_;
 };
 
 // Where the tables are: an alias (resolved through the aliases file) or a directory.

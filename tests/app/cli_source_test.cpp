@@ -118,7 +118,7 @@ TEST(CliSource, TablesListsInTheWizardsOrder) {
 
 TEST(CliSource, DescribeEveryFixtureAsTextAndJson) {
     DORVASK_REQUIRE_FIXTURES();
-    for (const char* sub : {"dbase", "ascii"}) {
+    for (const char* sub : {"dbase", "ascii", "paradox/db", "paradox/fields"}) {
         for (const std::string& table : Lines(Cli({"tables", Fixtures(sub)}).out)) {
             SCOPED_TRACE(table);
             Result text = Cli({"describe", Fixtures(sub), table});
@@ -138,7 +138,8 @@ TEST(CliSource, DescribeEveryFixtureAsTextAndJson) {
         << r.out;
     EXPECT_NE(r.out.find("{\"name\":\"DESC\",\"type\":\"ftMemo\",\"ordinal\":16,"),
               std::string::npos);
-    EXPECT_NE(r.out.find("\"indexes\":[]}"), std::string::npos);
+    EXPECT_NE(r.out.find("\"indexes\":[],\"warnings\":[],\"missing_memo\":null}"),
+              std::string::npos);
     r = Cli({"describe", "--json", Fixtures("dbase"), "dbase_03_cyrillic.dbf"});
     EXPECT_NE(r.out.find("{\"name\":\"ШАР\",\"type\":\"ftString\""), std::string::npos) << r.out;
     // The table's name in another letter case and without its extension.
@@ -166,14 +167,14 @@ TEST(CliSource, DescribeShowsIndexes) {
 
 TEST(CliSource, DumpEveryFixtureRowForRecord) {
     DORVASK_REQUIRE_FIXTURES();
-    for (const char* sub : {"dbase", "ascii"}) {
+    for (const char* sub : {"dbase", "ascii", "paradox/db", "paradox/fields"}) {
         for (const std::string& table : Lines(Cli({"tables", Fixtures(sub)}).out)) {
             SCOPED_TRACE(table);
             Result r = Cli({"dump", Fixtures(sub), table});
             if (table == "dbase_83_missing_memo.dbf") {
                 EXPECT_EQ(r.status, 2);
                 EXPECT_NE(r.err.find("dbase_83_missing_memo.dbt"), std::string::npos) << r.err;
-                continue;
+                r = Cli({"dump", "--missing-memos=null", Fixtures(sub), table});
             }
             EXPECT_EQ(r.status, 0) << r.err;
             std::string json = Cli({"describe", "--json", Fixtures(sub), table}).out;
@@ -193,6 +194,67 @@ TEST(CliSource, DumpEveryFixtureRowForRecord) {
     Result forced = Cli({"dump", "--codepage", "866", Fixtures("dbase"), "cp1251.dbf"});
     EXPECT_EQ(forced.status, 0);
     EXPECT_EQ(forced.out.find("амбулаторно"), std::string::npos);
+}
+
+TEST(CliSource, MissingMemoFileIsDescribedAndStopsTheDumpUnlessNull) {
+    DORVASK_REQUIRE_FIXTURES();
+    const std::string dbase = Fixtures("dbase");
+    const char* table = "dbase_83_missing_memo.dbf";
+    Result text = Cli({"describe", dbase, table});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\nWarnings:\n  dbase_83_missing_memo.dbf: the memo file "),
+              std::string::npos)
+        << text.out;
+    Result json = Cli({"describe", "--json", dbase, table});
+    EXPECT_NE(json.out.find("\"warnings\":[{\"text\":\"dbase_83_missing_memo.dbf: the memo file"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"data_loss\":true}],\"missing_memo\":{\"file\":"), std::string::npos);
+    EXPECT_NE(json.out.find("dbase_83_missing_memo.dbt\",\"fields\":[\"DESC\"]}}"),
+              std::string::npos)
+        << json.out;
+
+    Result stopped = Cli({"dump", dbase, table});
+    EXPECT_EQ(stopped.status, 2);
+    EXPECT_TRUE(stopped.out.empty()) << stopped.out;
+    EXPECT_NE(stopped.err.find("--missing-memos=null"), std::string::npos) << stopped.err;
+    Result nulls = Cli({"dump", "--missing-memos=null", dbase, table});
+    EXPECT_EQ(nulls.status, 0) << nulls.err;
+    std::size_t records = std::stoul(json.out.substr(json.out.find("\"records\":") + 10));
+    EXPECT_EQ(ParseCsv(nulls.out).size(), records + 1);
+    EXPECT_NE(nulls.err.find(" memo values were lost"), std::string::npos) << nulls.err;
+    EXPECT_EQ(Cli({"dump", "--missing-memos=maybe", dbase, table}).status, 2);
+}
+
+TEST(CliSource, CodePagePerTableAndEmptySources) {
+    DORVASK_REQUIRE_FIXTURES();
+    const std::string dbase = Fixtures("dbase");
+    // A code page for one table leaves the others as their headers say.
+    Result one = Cli({"dump", "--codepage", "CP1251.DBF:866", dbase, "cp1251.dbf"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out.find("амбулаторно"), std::string::npos);
+    Result other = Cli({"dump", "--codepage", "mazovia.dbf:866", dbase, "cp1251.dbf"});
+    EXPECT_NE(other.out.find("амбулаторно"), std::string::npos);
+    Result both =
+        Cli({"dump", "--codepage", "866", "--codepage", "cp1251.dbf:1251", dbase, "cp1251.dbf"});
+    EXPECT_NE(both.out.find("амбулаторно"), std::string::npos);
+    EXPECT_EQ(Cli({"dump", "--codepage", "cp1251.dbf:1251", "--codepage", "cp1251.dbf:866", dbase,
+                   "cp1251.dbf"})
+                  .status,
+              2);
+
+    testkit::TempDir empty;
+    Result none = Cli({"tables", empty.path().string()});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_TRUE(none.out.empty());
+    EXPECT_NE(none.err.find("No tables"), std::string::npos) << none.err;
+
+    std::string sample = DORVASK_BINARY_DIR "/tools/dorvask-make-sample";
+    int status =
+        std::system((Quote(sample) + " --help >" + Quote((empty / "usage").string())).c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testkit::ReadFile(empty / "usage").rfind("Usage: dorvask-make-sample DIR", 0), 0u);
+    EXPECT_FALSE(fs::exists("--help"));
 }
 
 TEST(CliSource, CsvNullsQuotingDatesAndNumbers) {

@@ -28,6 +28,7 @@ Args::Args(const std::vector<std::string>& words, const std::vector<OptionSpec>&
             throw UsageError("option --" + name + " takes no value");
         }
         values_[name] = value;
+        all_[name].push_back(value);
     }
 }
 
@@ -35,6 +36,11 @@ std::optional<std::string> Args::Value(const std::string& name) const {
     auto it = values_.find(name);
     if (it == values_.end()) return std::nullopt;
     return it->second;
+}
+
+std::vector<std::string> Args::Values(const std::string& name) const {
+    auto it = all_.find(name);
+    return it == all_.end() ? std::vector<std::string>{} : it->second;
 }
 
 std::string Args::ValueOr(const std::string& name, const std::string& fallback) const {

@@ -28,10 +28,13 @@ class Args {
     bool Has(const std::string& name) const { return values_.count(name) > 0; }
     std::optional<std::string> Value(const std::string& name) const;
     std::string ValueOr(const std::string& name, const std::string& fallback) const;
+    // Every value a repeated option was given, in order (Value gives the last).
+    std::vector<std::string> Values(const std::string& name) const;
     const std::vector<std::string>& Positional() const { return positional_; }
 
   private:
     std::map<std::string, std::string> values_;
+    std::map<std::string, std::vector<std::string>> all_;
     std::vector<std::string> positional_;
 };
 

@@ -10,6 +10,7 @@
 #include "model/records.h"
 #include "model/text.h"
 #include "model/types.h"
+#include "source/missing_memo.h"
 
 namespace dorvask::cli {
 
@@ -21,7 +22,10 @@ constexpr const char* kSourceHelp =
     "Options:\n"
     "  --alias NAME     read the tables of an alias instead of a directory\n"
     "  --codepage CP    decode the tables' text from this code page, whatever their headers\n"
-    "                   say: a number (866, 1251) or a name (cp866, KOI8-R, mazovia)\n";
+    "                   say: a number (866, 1251) or a name (cp866, KOI8-R, mazovia)\n"
+    "  --codepage TABLE:CP\n"
+    "                   the same for one table (TABLE.DB:1251); repeatable, and wins over\n"
+    "                   a code page given for all tables\n";
 
 constexpr const char* kTablesHelp =
     "Usage: dorvask-cli tables SOURCE [options]\n\n"
@@ -29,17 +33,24 @@ constexpr const char* kTablesHelp =
 
 constexpr const char* kDescribeHelp =
     "Usage: dorvask-cli describe SOURCE TABLE [options]\n\n"
-    "Shows the field and index definitions of a table, its record count and code page.\n\n"
+    "Shows the field and index definitions of a table, its record count and code page, and\n"
+    "what the reader noticed: records the header promises but the file lacks, index files\n"
+    "left out, a missing memo file, a code page that looks wrong.\n\n"
     "  --json           one JSON object: fields (name, type, ordinal, size, precision,\n"
     "                   required), indexes (name, fields, options, expression), records,\n"
-    "                   codepage\n";
+    "                   codepage, warnings (text, data_loss), missing_memo (file, fields;\n"
+    "                   null when none)\n";
 
 constexpr const char* kDumpHelp =
     "Usage: dorvask-cli dump SOURCE TABLE [options]\n\n"
     "Writes the records of a table as CSV (RFC 4180, UTF-8): a header row of the field\n"
     "names, then one row a record in the table's own order. A NULL is an empty cell, an\n"
     "empty text is \"\"; dates and times are ISO 8601; binary values are lower-case hex.\n\n"
-    "  --blobs=hash     write binary values as <length>:<SHA-256> instead of hex\n";
+    "  --blobs=hash     write binary values as <length>:<SHA-256> instead of hex\n"
+    "  --missing-memos=null\n"
+    "                   when the table's memo file is missing, write its fields empty\n"
+    "                   instead of stopping; the number of lost values goes to stderr\n\n"
+    "What the reader noticed about the table is printed on stderr.\n";
 
 bool Help(const Args& args, const char* text) {
     if (!args.Has("help")) return false;
@@ -104,6 +115,18 @@ std::string OptionNames(std::uint8_t options) {
     return out;
 }
 
+void DescribeIndexes(std::ostream& out, source::SourceTable& t) {
+    std::vector<std::vector<std::string>> rows = {{"#", "Name", "Fields", "Options", "Expression"}};
+    int no = 0;
+    for (const source::IndexDef& x : t.Indexes()) {
+        rows.push_back(
+            {std::to_string(++no), text::Cp1251ToUtf8(x.Name), text::Cp1251ToUtf8(x.Fields),
+             std::to_string(x.Options) + (x.Options ? " (" + OptionNames(x.Options) + ")" : ""),
+             text::Cp1251ToUtf8(x.Expression)});
+    }
+    PrintGrid(out, rows);
+}
+
 void DescribeText(std::ostream& out, const std::string& name, source::SourceTable& t) {
     out << "Table:     " << name << "\n"
         << "Code page: " << t.CodePage() << "\n"
@@ -120,17 +143,14 @@ void DescribeText(std::ostream& out, const std::string& name, source::SourceTabl
     out << "\nIndexes:\n";
     if (t.Indexes().empty()) {
         out << "  (none)\n";
-        return;
+    } else {
+        DescribeIndexes(out, t);
     }
-    rows = {{"#", "Name", "Fields", "Options", "Expression"}};
-    no = 0;
-    for (const source::IndexDef& x : t.Indexes()) {
-        rows.push_back(
-            {std::to_string(++no), text::Cp1251ToUtf8(x.Name), text::Cp1251ToUtf8(x.Fields),
-             std::to_string(x.Options) + (x.Options ? " (" + OptionNames(x.Options) + ")" : ""),
-             text::Cp1251ToUtf8(x.Expression)});
-    }
-    PrintGrid(out, rows);
+    std::vector<source::SourceWarning> warnings = t.Warnings();
+    if (warnings.empty()) return;
+    out << "\nWarnings:\n";
+    for (const source::SourceWarning& w : warnings)
+        out << "  " << w.text << "\n";
 }
 
 void DescribeJson(std::ostream& out, const std::string& name, source::SourceTable& t) {
@@ -153,7 +173,27 @@ void DescribeJson(std::ostream& out, const std::string& name, source::SourceTabl
             << ",\"expression\":" << Json(text::Cp1251ToUtf8(x.Expression)) << "}";
         first = false;
     }
-    out << "]}\n";
+    out << "],\"warnings\":[";
+    first = true;
+    for (const source::SourceWarning& w : t.Warnings()) {
+        out << (first ? "" : ",") << "{\"text\":" << Json(w.text)
+            << ",\"data_loss\":" << (w.data_loss ? "true" : "false") << "}";
+        first = false;
+    }
+    out << "],\"missing_memo\":";
+    if (auto memo = t.MissingMemo()) {
+        out << "{\"file\":" << Json(memo->file) << ",\"fields\":[";
+        first = true;
+        for (int field : memo->fields) {
+            out << (first ? "" : ",")
+                << Json(text::Cp1251ToUtf8(t.Fields().at(static_cast<std::size_t>(field)).Name));
+            first = false;
+        }
+        out << "]}";
+    } else {
+        out << "null";
+    }
+    out << "}\n";
 }
 
 }  // namespace
@@ -162,7 +202,9 @@ int RunTables(const Words& words) {
     Args args(words, SourceOptions());
     if (Help(args, kTablesHelp)) return 0;
     SourceCommand command(args, 0);
-    for (const std::string& name : command.TableNames())
+    std::vector<std::string> names = command.TableNames();
+    if (names.empty()) std::cerr << "No tables (.DB, .DBF, or .TXT with a .SCH) in the source\n";
+    for (const std::string& name : names)
         std::cout << name << "\n";
     return 0;
 }
@@ -183,7 +225,7 @@ int RunDescribe(const Words& words) {
 }
 
 int RunDump(const Words& words) {
-    Args args(words, SourceOptions({{"blobs", true}}));
+    Args args(words, SourceOptions({{"blobs", true}, {"missing-memos", true}}));
     if (Help(args, kDumpHelp)) return 0;
     BlobForm blobs = BlobForm::Hex;
     if (auto form = args.Value("blobs")) {
@@ -192,8 +234,22 @@ int RunDump(const Words& words) {
         else if (*form != "hex")
             throw UsageError("--blobs takes hex or hash, not '" + *form + "'");
     }
+    bool memos_null = false;
+    if (auto memos = args.Value("missing-memos")) {
+        if (*memos != "null" && *memos != "stop")
+            throw UsageError("--missing-memos takes null or stop, not '" + *memos + "'");
+        memos_null = *memos == "null";
+    }
     SourceCommand command(args, 1);
-    auto table = command.OpenTable(command.Rest().front());
+    const std::string& name = command.Rest().front();
+    auto table = command.OpenTable(name);
+    for (const source::SourceWarning& w : table->Warnings())
+        std::cerr << "warning: " << w.text << "\n";
+    // Nothing is written before the user chose what a missing memo file means.
+    if (table->MissingMemo()) {
+        if (!memos_null) throw source::SourceError(source::MissingMemoMessage(name, *table));
+        table->SetMissingMemosNull(true);
+    }
     std::string buffer;
     for (int i = 0; i < table->FieldCount(); ++i) {
         buffer += (i ? "," : "") +
@@ -213,6 +269,11 @@ int RunDump(const Words& words) {
     }
     std::cout.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     std::cout.flush();
+    if (table->MissingMemo()) {
+        std::cerr << "warning: " << table->LostMemoValues()
+                  << " memo values were lost (written empty): the memo file "
+                  << table->MissingMemo()->file << " is missing\n";
+    }
     return std::cout ? 0 : 2;
 }
 

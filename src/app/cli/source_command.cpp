@@ -45,6 +45,30 @@ std::vector<OptionSpec> SourceOptions(std::vector<OptionSpec> own) {
     return own;
 }
 
+source::OpenOptions CodePageOptions(const std::vector<std::string>& values) {
+    source::OpenOptions options;
+    for (const std::string& value : values) {
+        std::size_t colon = value.rfind(':');
+        std::string table = colon == std::string::npos ? "" : value.substr(0, colon);
+        std::string page = colon == std::string::npos ? value : value.substr(colon + 1);
+        std::string resolved;
+        try {
+            resolved = source::ResolveCodePage(page);
+        } catch (const source::SourceError& e) {
+            throw UsageError("--codepage " + value + ": " + e.what());
+        }
+        std::string& slot = table.empty()
+                                ? options.codepage
+                                : options.table_codepages[text::UpperLatin(ToModel(table))];
+        if (!slot.empty() && slot != resolved) {
+            throw UsageError("--codepage gives two code pages for " +
+                             (table.empty() ? std::string("all tables") : table));
+        }
+        slot = resolved;
+    }
+    return options;
+}
+
 SourceCommand::SourceCommand(const Args& args, std::size_t positional_after) {
     std::vector<std::string> words = args.Positional();
     if (auto alias = args.Value("alias")) {
@@ -61,9 +85,7 @@ SourceCommand::SourceCommand(const Args& args, std::size_t positional_after) {
                              : "unexpected argument '" + words.back() + "'");
     }
     rest_ = words;
-    source::OpenOptions options;
-    if (auto cp = args.Value("codepage")) options.codepage = source::ResolveCodePage(*cp);
-    engine_.SetOptions(options);
+    engine_.SetOptions(CodePageOptions(args.Values("codepage")));
 }
 
 std::vector<std::string> SourceCommand::TableNames() const {

@@ -14,6 +14,11 @@ namespace dorvask::cli {
 // Options every source command accepts, to be extended by the command's own.
 std::vector<OptionSpec> SourceOptions(std::vector<OptionSpec> own = {});
 
+// The code pages of the --codepage options (repeatable): "CP" for every table, "TABLE:CP" for
+// one table (its name as listed, in any letter case). Raises UsageError for a code page
+// nothing knows, or two for the same table.
+source::OpenOptions CodePageOptions(const std::vector<std::string>& values);
+
 class SourceCommand {
   public:
     // `positional_after` is how many positional words follow SOURCE (TABLE: 1).

@@ -138,7 +138,7 @@ AsciiTable::AsciiTable(const fs::path& path, const OpenOptions& options)
     }
     for (const AsciiField& f : schema_.fields) {
         FieldDef def;
-        def.Name = DecodeToCp1251(f.raw_name, codepage_);
+        def.Name = CleanFieldName(path.filename().string(), DecodeToCp1251(f.raw_name, codepage_));
         def.Type = f.type;
         // Sizes as the desktop engine gave them: the width of character fields, the decimal
         // places and digits of BCD fields, nothing for the other types.

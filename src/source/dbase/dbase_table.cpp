@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <optional>
 
+#include "model/text.h"
 #include "model/types.h"
+#include "source/codepage_check.h"
 #include "source/dbase/code_pages.h"
 #include "source/dbase/dbf_header.h"
 #include "source/dbase/dbf_indexes.h"
 #include "source/dbase/dbf_values.h"
 #include "source/dbase/file_access.h"
 #include "source/dbase/memo_file.h"
+#include "source/missing_memo.h"
+#include "source/source_text.h"
 
 namespace dorvask::source {
 
@@ -38,8 +42,14 @@ class DbaseTable : public SourceTable {
     Value GetValue(int field) const override;
     std::string Binary(int field) const override;
 
+    std::optional<MissingMemoFile> MissingMemo() const override { return missing_.Info(); }
+    void SetMissingMemosNull(bool on) override { missing_.SetNull(on); }
+    std::int64_t LostMemoValues() const override { return missing_.Lost(); }
+
   private:
-    std::string DecideCodePage(const OpenOptions& options) const;
+    // The code page of the text; `claimed` tells whether the header named it.
+    std::string DecideCodePage(const OpenOptions& options, bool& claimed) const;
+    void CheckCodePage();
     void OpenMemoFile();
     // Moves to the first live record at or after `record`.
     void SeekLive(std::uint32_t record);
@@ -48,7 +58,8 @@ class DbaseTable : public SourceTable {
     const DbfField& Stored(int field) const;
     bool NullFlagSet(int bit) const;
     // The stored bytes of a memo field's memo; nullopt when the field points at none.
-    std::optional<std::string> MemoBytes(const DbfField& f, std::string_view raw) const;
+    std::optional<std::string> MemoBytes(int field, const DbfField& f, std::string_view raw) const;
+    std::string Label() const { return EscapeControl(file_.Path().filename().string()); }
     [[noreturn]] void FailField(const DbfField& f, const std::string& reason) const;
 
     BinaryFile file_;
@@ -58,7 +69,7 @@ class DbaseTable : public SourceTable {
     std::vector<std::size_t> stored_;  // model field -> header field
     std::vector<IndexDef> indexes_;
     std::unique_ptr<MemoFile> memo_;
-    fs::path missing_memo_;
+    mutable AbsentMemoFile missing_;
     mutable std::optional<std::int64_t> live_count_;
 
     std::string chunk_;
@@ -70,22 +81,33 @@ class DbaseTable : public SourceTable {
 
 DbaseTable::DbaseTable(const fs::path& path, const OpenOptions& options)
     : file_(path), header_(ReadDbfHeader(file_)) {
-    codepage_ = DecideCodePage(options);
+    bool claimed = false;
+    codepage_ = DecideCodePage(options, claimed);
     for (std::size_t i = 0; i < header_.fields.size(); ++i) {
         const DbfField& f = header_.fields[i];
         // _NullFlags and other system fields are bookkeeping, not data.
         if (f.type == '0' || (f.flags & kFieldSystem)) continue;
         fields_.push_back(DescribeDbfField(f, header_.flavor, codepage_));
         stored_.push_back(i);
+        fields_.back().Name = CleanFieldName(Label(), fields_.back().Name);
     }
-    if (fields_.empty()) throw SourceError(path.string() + " has no data fields");
+    if (fields_.empty()) {
+        AddWarning({Label() + ": the table has no fields; its records hold no values", false});
+    }
     if (header_.HasMemoFields()) OpenMemoFile();
-    indexes_ = ReadProductionIndex(path, header_, fields_, codepage_);
+    std::vector<SourceWarning> left_out;
+    indexes_ = ReadProductionIndex(path, header_, fields_, codepage_, left_out);
+    for (SourceWarning& w : left_out) {
+        w.text = Label() + ": " + w.text;
+        AddWarning(std::move(w));
+    }
+    if (claimed) CheckCodePage();
     First();
 }
 
-std::string DbaseTable::DecideCodePage(const OpenOptions& options) const {
+std::string DbaseTable::DecideCodePage(const OpenOptions& options, bool& claimed) const {
     if (!options.codepage.empty()) return ResolveCodePage(options.codepage);
+    claimed = true;
     std::string cp = CodePageFromLanguageDriver(header_.language_driver);
     if (!cp.empty()) return cp;
     if (header_.flavor == DbfFlavor::DBase7) {
@@ -93,6 +115,7 @@ std::string DbaseTable::DecideCodePage(const OpenOptions& options) const {
         cp = CodePageFromDriverName(name.substr(0, name.find('\0')));
         if (!cp.empty()) return cp;
     }
+    claimed = false;
     // Unmarked tables: judge by the names and the character data of the first records.
     std::string sample;
     for (const DbfField& f : header_.fields)
@@ -116,6 +139,35 @@ std::string DbaseTable::DecideCodePage(const OpenOptions& options) const {
     return GuessCodePage(sample);
 }
 
+// The character fields and memos of the first records, read in the header's code page and in
+// the common ones: a header that names the wrong page is told, never silently overruled.
+void DbaseTable::CheckCodePage() {
+    constexpr std::uint32_t kRecords = 300;
+    constexpr std::size_t kMemoBytes = 64 * 1024;
+    std::vector<std::string> samples;
+    std::size_t memo_bytes = 0;
+    try {
+        std::uint32_t n = 0;
+        for (SeekLive(0); !Eof() && n < kRecords; SeekLive(current_ + 1), ++n) {
+            for (int i = 0; i < FieldCount(); ++i) {
+                const DbfField& f = header_.fields[stored_[static_cast<std::size_t>(i)]];
+                if (f.type == 'C') {
+                    samples.emplace_back(TrimCharacterField(RawField(f)));
+                } else if (Type(i) == ftMemo && memo_ && memo_bytes < kMemoBytes) {
+                    std::optional<std::string> memo = MemoBytes(i, f, RawField(f));
+                    if (!memo) continue;
+                    memo_bytes += memo->size();
+                    samples.push_back(std::move(*memo));
+                }
+            }
+        }
+    } catch (const SourceError&) {
+        // Damage is reported when the records are read; the sample so far still counts.
+    }
+    std::string likely = BetterCodePage(samples, codepage_);
+    if (!likely.empty()) AddWarning({CodePageWarning(Label(), codepage_, likely), true});
+}
+
 void DbaseTable::OpenMemoFile() {
     const fs::path& path = file_.Path();
     bool fox = header_.IsFoxPro();
@@ -127,7 +179,17 @@ void DbaseTable::OpenMemoFile() {
     }
     if (memo.empty()) {
         // A table copied without its memo file still gives every other field.
-        missing_memo_ = ExpectedSibling(path, header_.IsFoxPro() ? ".FPT" : ".DBT");
+        std::vector<int> positions;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < stored_.size(); ++i) {
+            if (!header_.fields[stored_[i]].IsMemo()) continue;
+            positions.push_back(static_cast<int>(i));
+            names.push_back(text::Cp1251ToUtf8(fields_[i].Name));
+        }
+        missing_.Set(path.filename().string(),
+                     ExpectedSibling(path, header_.IsFoxPro() ? ".FPT" : ".DBT").string(),
+                     positions, names);
+        AddWarning(missing_.Warning());
         return;
     }
     MemoFile::Format format = fox                                   ? MemoFile::Format::FoxPro
@@ -214,7 +276,8 @@ void DbaseTable::FailField(const DbfField& f, const std::string& reason) const {
                       ", field " + DecodeToUtf8(f.raw_name, codepage_) + ": " + reason);
 }
 
-std::optional<std::string> DbaseTable::MemoBytes(const DbfField& f, std::string_view raw) const {
+std::optional<std::string> DbaseTable::MemoBytes(int field, const DbfField& f,
+                                                 std::string_view raw) const {
     std::optional<std::uint64_t> block;
     try {
         block = MemoBlock(raw);
@@ -222,7 +285,10 @@ std::optional<std::string> DbaseTable::MemoBytes(const DbfField& f, std::string_
         FailField(f, e.what());
     }
     if (!block) return std::nullopt;
-    if (!memo_) FailField(f, "the memo file " + missing_memo_.string() + " is missing");
+    if (!memo_) {
+        missing_.Lose(current_, field);
+        return std::nullopt;
+    }
     try {
         return memo_->Read(*block);
     } catch (const SourceError& e) {
@@ -242,7 +308,7 @@ Value DbaseTable::GetValue(int field) const {
         raw = raw.substr(0, used);
     }
     if (f.IsMemo()) {
-        std::optional<std::string> bytes = MemoBytes(f, raw);
+        std::optional<std::string> bytes = MemoBytes(field, f, raw);
         if (!bytes) return Value::Null();
         if (Type(field) == ftMemo) return Value::Str(DecodeToUtf8(*bytes, codepage_));
         return Value::Bytes(std::move(*bytes));
@@ -258,7 +324,7 @@ std::string DbaseTable::Binary(int field) const {
     const DbfField& f = Stored(field);
     if (!f.IsMemo()) return SourceTable::Binary(field);
     if (NullFlagSet(f.null_bit)) return {};
-    return MemoBytes(f, RawField(f)).value_or(std::string());
+    return MemoBytes(field, f, RawField(f)).value_or(std::string());
 }
 
 }  // namespace

@@ -115,7 +115,6 @@ void ReadDescriptors(const BinaryFile& file, DbfHeader& h) {
 }
 
 void CheckFields(const BinaryFile& file, DbfHeader& h) {
-    if (h.fields.empty()) Fail(file, "it has no fields");
     std::uint64_t offset = 1;  // after the deletion flag
     for (std::size_t i = 0; i < h.fields.size(); ++i) {
         DbfField& f = h.fields[i];

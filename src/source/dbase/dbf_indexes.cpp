@@ -3,6 +3,7 @@
 #include "model/records.h"
 #include "model/text.h"
 #include "source/dbase/code_pages.h"
+#include "source/source_text.h"
 
 namespace dorvask::source {
 
@@ -48,8 +49,7 @@ std::vector<IndexTag> ReadTagsOf(const std::filesystem::path& path, bool cdx) {
 }  // namespace
 
 void IndexDamaged(const BinaryFile& file, const std::string& what) {
-    throw SourceError(file.Path().string() + " is a damaged index file (" + what +
-                      "); remove it to read the table without its indexes");
+    throw SourceError(file.Path().string() + " is a damaged index file (" + what + ")");
 }
 
 std::string CString(std::string_view s) {
@@ -59,7 +59,7 @@ std::string CString(std::string_view s) {
 IndexDef IndexFromTag(const IndexTag& tag, const std::vector<FieldDef>& fields,
                       const std::string& codepage) {
     IndexDef def;
-    def.Name = text::TrimBlanks(DecodeToCp1251(tag.name, codepage));
+    def.Name = CleanName(text::TrimBlanks(DecodeToCp1251(tag.name, codepage)));
     std::string key = text::TrimBlanks(DecodeToCp1251(tag.expression, codepage));
     if (tag.unique) def.Options |= kIndexUnique;
     if (tag.descending) def.Options |= kIndexDescending;
@@ -82,7 +82,8 @@ IndexDef IndexFromTag(const IndexTag& tag, const std::vector<FieldDef>& fields,
 std::vector<IndexDef> ReadProductionIndex(const std::filesystem::path& table,
                                           const DbfHeader& header,
                                           const std::vector<FieldDef>& fields,
-                                          const std::string& codepage) {
+                                          const std::string& codepage,
+                                          std::vector<SourceWarning>& left_out) {
     if (!(header.table_flags & 0x01) || header.flavor == DbfFlavor::DBase2) return {};
     // FoxPro keeps a compound .CDX, dBase IV and later a .MDX; FoxPro 2 writes its tables with
     // the dBase III version byte, so for those either may be there.
@@ -92,8 +93,14 @@ std::vector<IndexDef> ReadProductionIndex(const std::filesystem::path& table,
     for (bool cdx : {fox_first, !fox_first}) {
         std::filesystem::path path = FindSibling(table, cdx ? ".CDX" : ".MDX");
         if (path.empty()) continue;
-        tags = ReadTagsOf(path, cdx);
-        found = true;
+        try {
+            tags = ReadTagsOf(path, cdx);
+            found = true;
+        } catch (const SourceError& e) {
+            left_out.push_back({"the index file " + EscapeControl(path.filename().string()) +
+                                    " is left out: " + EscapeControl(e.what()),
+                                false});
+        }
         break;
     }
     std::vector<IndexDef> out;

@@ -34,11 +34,12 @@ IndexDef IndexFromTag(const IndexTag& tag, const std::vector<FieldDef>& fields,
                       const std::string& codepage);
 
 // The production index of the table when its header says there is one and the file is there
-// (a table copied without it simply has no indexes). A damaged index raises SourceError
-// naming the index file.
+// (a table copied without it simply has no indexes). A damaged index file is left out, and
+// `left_out` gets a warning naming it and the reason: a table is never lost for an index.
 std::vector<IndexDef> ReadProductionIndex(const std::filesystem::path& table,
                                           const DbfHeader& header,
                                           const std::vector<FieldDef>& fields,
-                                          const std::string& codepage);
+                                          const std::string& codepage,
+                                          std::vector<SourceWarning>& left_out);
 
 }  // namespace dorvask::source

@@ -4,6 +4,8 @@
 
 #include "model/records.h"
 #include "model/text.h"
+#include "source/codepage_check.h"
+#include "source/missing_memo.h"
 #include "source/paradox/px_blob.h"
 #include "source/paradox/px_blocks.h"
 #include "source/paradox/px_describe.h"
@@ -13,6 +15,7 @@
 #include "source/paradox/px_indexes.h"
 #include "source/paradox/px_validity.h"
 #include "source/paradox/px_values.h"
+#include "source/source_text.h"
 
 namespace dorvask::source {
 
@@ -41,15 +44,28 @@ class ParadoxTable final : public SourceTable {
           blobs_(FindCompanion(companions_, ".MB"), fs::path(file).replace_extension(".MB"),
                  header_.encryption) {
         Describe();
+        CheckChain();
+        NoteMissingBlobFile();
+        if (options.codepage.empty() && header_.codepage != 0) CheckCodePage();
     }
 
     const std::vector<FieldDef>& Fields() const override { return fields_; }
     const std::vector<IndexDef>& Indexes() const override { return indexes_; }
-    std::int64_t RecordCount() const override { return header_.record_count; }
+    std::int64_t RecordCount() const override { return cursor_.RecordsInChain(); }
     std::string CodePage() const override { return codepage_; }
 
-    void First() override { cursor_.First(); }
-    void Next() override { cursor_.Next(); }
+    void First() override {
+        cursor_.First();
+        ordinal_ = 0;
+    }
+    void Next() override {
+        cursor_.Next();
+        ++ordinal_;
+    }
+
+    std::optional<MissingMemoFile> MissingMemo() const override { return missing_.Info(); }
+    void SetMissingMemosNull(bool on) override { missing_.SetNull(on); }
+    std::int64_t LostMemoValues() const override { return missing_.Lost(); }
     bool Eof() const override { return cursor_.Eof(); }
 
     Value GetValue(int field) const override {
@@ -69,6 +85,10 @@ class ParadoxTable final : public SourceTable {
             case kBlob:
             case kOle:
             case kGraphic: {
+                if (blobs_.NeedsMissingFile(p, f.stored)) {
+                    missing_.Lose(ordinal_, field);
+                    return Value::Null();
+                }
                 std::string blob;
                 if (!blobs_.Read(p, f.stored, blob)) return Value::Null();
                 if (f.code == kMemo) return Value::Str(Decode(blob));
@@ -83,7 +103,13 @@ class ParadoxTable final : public SourceTable {
     bool IsNull(int field) const override {
         const PxFieldInfo& f = Field(field);
         const unsigned char* p = cursor_.Record() + f.offset;
-        if (IsBlobCode(f.code)) return U32(p + f.stored - kBlobPointerBytes + 4) == 0;
+        if (IsBlobCode(f.code)) {
+            if (blobs_.NeedsMissingFile(p, f.stored)) {
+                missing_.Lose(ordinal_, field);
+                return true;
+            }
+            return U32(p + f.stored - kBlobPointerBytes + 4) == 0;
+        }
         if (f.code == kAlpha) return p[0] == 0;
         return IsBlank(p, f.stored);
     }
@@ -92,6 +118,10 @@ class ParadoxTable final : public SourceTable {
         const PxFieldInfo& f = Field(field);
         const unsigned char* p = cursor_.Record() + f.offset;
         if (IsBlobCode(f.code)) {
+            if (blobs_.NeedsMissingFile(p, f.stored)) {
+                missing_.Lose(ordinal_, field);
+                return {};
+            }
             std::string blob;
             blobs_.Read(p, f.stored, blob);
             return blob;
@@ -131,7 +161,8 @@ class ParadoxTable final : public SourceTable {
         std::vector<std::string> names;
         std::vector<std::string> stored_names;
         for (const PxFieldInfo& f : header_.fields) {
-            names.push_back(text::Convert(f.name, codepage_.c_str(), "CP1251"));
+            names.push_back(
+                CleanFieldName(Label(), text::Convert(f.name, codepage_.c_str(), "CP1251")));
             stored_names.push_back(f.name);
             fields_.push_back(DescribeField(f, names.back()));
         }
@@ -145,9 +176,14 @@ class ParadoxTable final : public SourceTable {
             indexes_.push_back(primary);
         }
         int key_fields = header_.file_type == kKeyedTable ? header_.key_fields : 0;
-        for (IndexDef& index :
-             ReadSecondaryIndexes(companions_, stored_names, names, key_fields, codepage_)) {
+        std::vector<SourceWarning> left_out;
+        for (IndexDef& index : ReadSecondaryIndexes(companions_, stored_names, names, key_fields,
+                                                    codepage_, left_out)) {
             indexes_.push_back(std::move(index));
+        }
+        for (SourceWarning& w : left_out) {
+            w.text = Label() + ": " + w.text;
+            AddWarning(std::move(w));
         }
         fs::path val = FindCompanion(companions_, ".VAL");
         if (!val.empty()) {
@@ -157,12 +193,76 @@ class ParadoxTable final : public SourceTable {
         }
     }
 
+    std::string Label() const { return EscapeControl(fs::path(data_.Name()).filename().string()); }
+
+    // The chain, the header's count and the file's size may disagree; the records the chain
+    // really holds are read, and the difference is told.
+    void CheckChain() {
+        std::int64_t read = cursor_.RecordsInChain();
+        const std::string& problem = cursor_.ChainProblem();
+        if (problem.empty() && read == header_.record_count) return;
+        std::string text = Label() + ": the header counts " + std::to_string(header_.record_count) +
+                           " records, " + std::to_string(read) + " were read";
+        if (!problem.empty()) text += " (" + problem + ")";
+        AddWarning({text, !problem.empty() || read < header_.record_count});
+    }
+
+    // The text of the first records, read in the header's code page and in the common ones:
+    // a header that names the wrong page is told, never silently overruled.
+    void CheckCodePage() {
+        constexpr int kRecords = 300;
+        constexpr std::size_t kMemoBytes = 64 * 1024;
+        std::vector<std::string> samples;
+        std::size_t memo_bytes = 0;
+        try {
+            int n = 0;
+            for (cursor_.First(); !cursor_.Eof() && n < kRecords; cursor_.Next(), ++n) {
+                for (const PxFieldInfo& f : header_.fields) {
+                    const unsigned char* p = cursor_.Record() + f.offset;
+                    if (f.code == kAlpha) {
+                        std::string_view raw = AlphaBytes(p, f.stored);
+                        if (!raw.empty()) samples.emplace_back(raw);
+                    } else if ((f.code == kMemo || f.code == kFmtMemo) && memo_bytes < kMemoBytes &&
+                               !blobs_.NeedsMissingFile(p, f.stored)) {
+                        std::string blob;
+                        if (!blobs_.Read(p, f.stored, blob)) continue;
+                        if (f.code == kFmtMemo) blob = FormattedMemoText(blob);
+                        memo_bytes += blob.size();
+                        samples.push_back(std::move(blob));
+                    }
+                }
+            }
+        } catch (const SourceError&) {
+            // Damage is reported when the records are read; the sample so far still counts.
+        }
+        cursor_.First();
+        std::string likely = BetterCodePage(samples, codepage_);
+        if (!likely.empty()) AddWarning({CodePageWarning(Label(), codepage_, likely), true});
+    }
+
+    void NoteMissingBlobFile() {
+        if (!blobs_.FileMissing()) return;
+        std::vector<int> positions;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < header_.fields.size(); ++i) {
+            if (!IsBlobCode(header_.fields[i].code)) continue;
+            positions.push_back(static_cast<int>(i));
+            names.push_back(text::Cp1251ToUtf8(fields_[i].Name));
+        }
+        if (positions.empty()) return;
+        missing_.Set(fs::path(data_.Name()).filename().string(), blobs_.Expected().string(),
+                     positions, names);
+        AddWarning(missing_.Warning());
+    }
+
     PxFile data_;
     PxHeader header_;
     std::vector<fs::path> companions_;
     BlockCursor cursor_;
     std::string codepage_;
     mutable BlobReader blobs_;
+    mutable AbsentMemoFile missing_;
+    std::int64_t ordinal_ = 0;
     std::vector<FieldDef> fields_;
     std::vector<IndexDef> indexes_;
 };

@@ -49,6 +49,12 @@ std::string BlobReader::ReadRange(std::uint64_t offset, std::size_t n) {
     return chunks.substr(static_cast<std::size_t>(offset - start), n);
 }
 
+bool BlobReader::NeedsMissingFile(const unsigned char* field, std::size_t stored) const {
+    if (!mb_.empty()) return false;
+    std::size_t leader = stored - kBlobPointerBytes;
+    return U32(field + leader + 4) != 0 && (U32(field + leader) & 0xFFFFFF00u) != 0;
+}
+
 bool BlobReader::Read(const unsigned char* field, std::size_t stored, std::string& out) {
     std::size_t leader = stored - kBlobPointerBytes;
     std::uint32_t pointer = U32(field + leader);

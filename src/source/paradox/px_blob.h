@@ -23,6 +23,12 @@ class BlobReader {
     // a blank blob. Raises SourceError naming the blob file when the value cannot be read.
     bool Read(const unsigned char* field, std::size_t stored, std::string& out);
 
+    // True when the blob file is missing and the value of the field lives in it (rather than
+    // in its leader, or being blank).
+    bool NeedsMissingFile(const unsigned char* field, std::size_t stored) const;
+    bool FileMissing() const { return mb_.empty(); }
+    const std::filesystem::path& Expected() const { return expected_; }
+
   private:
     PxFile& File();
     std::string ReadRange(std::uint64_t offset, std::size_t n);

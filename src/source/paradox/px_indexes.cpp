@@ -8,6 +8,7 @@
 #include "source/paradox/px_files.h"
 #include "source/paradox/px_format.h"
 #include "source/paradox/px_header.h"
+#include "source/source_text.h"
 
 namespace dorvask::source::paradox {
 
@@ -129,7 +130,7 @@ IndexDef ReadIndex(const fs::path& file, const std::vector<std::string>& stored_
     if (!composite) {
         index.Name = index.Fields;
     } else if (!h.index_name.empty()) {
-        index.Name = text::Convert(h.index_name, codepage.c_str(), "CP1251");
+        index.Name = CleanName(text::Convert(h.index_name, codepage.c_str(), "CP1251"));
     } else {
         index.Name = text::UpperLatin(file.filename().string());
     }
@@ -152,11 +153,17 @@ bool IsSecondaryIndexExtension(const std::string& ext) {
 std::vector<IndexDef> ReadSecondaryIndexes(const std::vector<fs::path>& companions,
                                            const std::vector<std::string>& stored_names,
                                            const std::vector<std::string>& field_names,
-                                           int key_fields, const std::string& codepage) {
+                                           int key_fields, const std::string& codepage,
+                                           std::vector<SourceWarning>& left_out) {
     std::vector<IndexDef> out;
     for (const fs::path& p : companions) {
-        if (IsSecondaryIndexExtension(UpperExtension(p))) {
+        if (!IsSecondaryIndexExtension(UpperExtension(p))) continue;
+        try {
             out.push_back(ReadIndex(p, stored_names, field_names, key_fields, codepage));
+        } catch (const SourceError& e) {
+            left_out.push_back({"the index file " + EscapeControl(p.filename().string()) +
+                                    " is left out: " + EscapeControl(e.what()),
+                                false});
         }
     }
     return out;

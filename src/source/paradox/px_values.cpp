@@ -102,9 +102,35 @@ std::int16_t DecodeShort(const unsigned char* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(((p[0] ^ 0x80) << 8) | p[1]));
 }
 
-Value DecodeTimestamp(const unsigned char* p) {
+// Paradox day 1 is 1 January of year 1; the last day the calendar of the destination knows is
+// 31 December 9999.
+constexpr std::int64_t kFirstDay = 1;
+constexpr std::int64_t kLastDay = 3652059;
+
+[[noreturn]] void OutOfRange(const std::string& file, const std::string& what) {
+    throw SourceError("Paradox table " + file + ": " + what +
+                      " is out of range (years 1 to 9999 and times of one day)");
+}
+
+Value DecodeDate(const unsigned char* p, const std::string& file) {
+    std::int32_t day = DecodeLong(p);
+    if (day < kFirstDay || day > kLastDay) OutOfRange(file, "the date " + std::to_string(day));
+    return Value::DateDays(DelphiDateTime(day, 0));
+}
+
+Value DecodeTime(const unsigned char* p, const std::string& file) {
+    std::int32_t ms = DecodeLong(p);
+    if (ms < 0 || ms >= kMillisecondsPerDay) OutOfRange(file, "the time " + std::to_string(ms));
+    return Value::TimeFraction(ms / kMillisecondsPerDay);
+}
+
+Value DecodeTimestamp(const unsigned char* p, const std::string& file) {
     // Milliseconds since the start of Paradox day 0; the engines keep millisecond precision.
     double ms = std::round(DecodeDouble(p));
+    // Checked before any conversion to an integer: an infinite, NaN or huge value has none.
+    if (!(ms >= kFirstDay * kMillisecondsPerDay && ms < (kLastDay + 1) * kMillisecondsPerDay)) {
+        OutOfRange(file, "the timestamp " + FormatReal(ms) + " ms");
+    }
     double day = std::floor(ms / kMillisecondsPerDay);
     double rest = ms - day * kMillisecondsPerDay;
     return Value::Stamp(
@@ -124,10 +150,10 @@ Value DecodeFixed(std::uint8_t code, const unsigned char* p, const std::string& 
             return Value::Int(DecodeLong(p));
         case kDate:
             if (IsBlank(p, 4)) return Value::Null();
-            return Value::DateDays(DelphiDateTime(DecodeLong(p), 0));
+            return DecodeDate(p, file);
         case kTime:
             if (IsBlank(p, 4)) return Value::Null();
-            return Value::TimeFraction(DecodeLong(p) / kMillisecondsPerDay);
+            return DecodeTime(p, file);
         case kNumber:
             if (IsBlank(p, 8)) return Value::Null();
             return Value::Real(DecodeDouble(p));
@@ -141,7 +167,7 @@ Value DecodeFixed(std::uint8_t code, const unsigned char* p, const std::string& 
         }
         case kTimestamp:
             if (IsBlank(p, 8)) return Value::Null();
-            return DecodeTimestamp(p);
+            return DecodeTimestamp(p, file);
         case kLogical:
             if (p[0] == 0) return Value::Null();
             return Value::Bool((p[0] & 0x7F) != 0 || (p[0] & 0x80) == 0);

@@ -12,6 +12,7 @@
 namespace dorvask::source {
 namespace {
 
+namespace fs = std::filesystem;
 using testkit::DbfWriter;
 using testkit::IndexTagSpec;
 
@@ -118,26 +119,29 @@ TEST(DbaseIndexes, NoFlagOrNoFileMeansNoIndexes) {
     EXPECT_TRUE(OpenDbaseTable(unflagged, {})->Indexes().empty());
 }
 
-TEST(DbaseIndexes, DamagedIndexFilesNameTheIndexFile) {
+TEST(DbaseIndexes, DamagedIndexFileIsLeftOutWithAWarning) {
     testkit::TempDir dir;
     auto table = IndexedTable(dir, 0x30);
     testkit::WriteCdx(dir / "people.cdx", kTags, 2);
     std::string good = testkit::ReadFile(dir / "people.cdx");
-    auto expect_error = [&](const std::string& bytes, const char* what) {
+    auto expect_left_out = [&](const std::string& bytes, const char* what) {
         SCOPED_TRACE(what);
         testkit::WriteFile(dir / "people.cdx", bytes);
-        try {
-            OpenDbaseTable(table, {});
-            ADD_FAILURE() << "should not open";
-        } catch (const SourceError& e) {
-            EXPECT_NE(std::string(e.what()).find("people.cdx"), std::string::npos) << e.what();
-        }
+        auto t = OpenDbaseTable(table, {});
+        EXPECT_TRUE(t->Indexes().empty());
+        EXPECT_EQ(t->FieldCount(), 4);
+        EXPECT_EQ(t->RecordCount(), 1);
+        ASSERT_EQ(t->Warnings().size(), 1u);
+        std::string w = t->Warnings()[0].text;
+        EXPECT_EQ(w.rfind("people.dbf: the index file people.cdx is left out: ", 0), 0u) << w;
+        EXPECT_NE(w.find("damaged index file"), std::string::npos) << w;
+        EXPECT_FALSE(t->Warnings()[0].data_loss);
     };
-    expect_error(good.substr(0, 700), "truncated header");
+    expect_left_out(good.substr(0, 700), "truncated header");
     std::string root_outside = good;
     root_outside[0] = '\x7F';
     root_outside[3] = '\x7F';
-    expect_error(root_outside, "root outside the file");
+    expect_left_out(root_outside, "root outside the file");
     // The interior root's first child pointing back at the root makes a loop.
     std::string loop = good;
     std::size_t root =
@@ -146,14 +150,19 @@ TEST(DbaseIndexes, DamagedIndexFilesNameTheIndexFile) {
     loop[root + 12 + 10 + 5] = static_cast<char>((root >> 16) & 0xFF);
     loop[root + 12 + 10 + 6] = static_cast<char>((root >> 8) & 0xFF);
     loop[root + 12 + 10 + 7] = static_cast<char>(root & 0xFF);
-    expect_error(loop, "interior node pointing at itself");
+    expect_left_out(loop, "interior node pointing at itself");
     for (std::size_t cut = 0; cut < good.size(); cut += 97) {
         testkit::WriteFile(dir / "people.cdx", good.substr(0, cut));
-        try {
-            OpenDbaseTable(table, {});
-        } catch (const SourceError&) {
-        }
+        EXPECT_EQ(OpenDbaseTable(table, {})->FieldCount(), 4);
     }
+    // An .MDX of another table's layout is left out the same way.
+    auto mdx_table = IndexedTable(dir, 0x8B);
+    testkit::WriteFile(dir / "people.mdx", "not an index at all");
+    fs::remove(dir / "people.cdx");
+    auto t = OpenDbaseTable(mdx_table, {});
+    EXPECT_TRUE(t->Indexes().empty());
+    ASSERT_EQ(t->Warnings().size(), 1u);
+    EXPECT_NE(t->Warnings()[0].text.find("people.mdx is left out"), std::string::npos);
 }
 
 }  // namespace

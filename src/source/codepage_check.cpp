@@ -1,0 +1,166 @@
+#include "source/codepage_check.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "source/dbase/code_pages.h"
+
+namespace dorvask::source {
+
+namespace {
+
+// Fewer words than this tell nothing about a code page.
+constexpr int kMinWords = 3;
+// How much better another code page must read before the claim is doubted.
+constexpr double kMargin = 0.3;
+constexpr std::size_t kMaxWords = 3000;
+
+enum class Script { None, Latin, Cyrillic, Greek, Caseless };
+enum class Case { None, Upper, Lower };
+
+struct Letter {
+    Script script = Script::None;
+    Case letter_case = Case::None;
+};
+
+// Letters of the scripts the candidate code pages hold, with their case; every other code
+// point (symbols, box drawing, controls) is no letter.
+Letter Classify(char32_t c) {
+    auto pair_case = [](char32_t x) { return x % 2 == 0 ? Case::Upper : Case::Lower; };
+    if (c >= 'A' && c <= 'Z') return {Script::Latin, Case::Upper};
+    if (c >= 'a' && c <= 'z') return {Script::Latin, Case::Lower};
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return {Script::Latin, Case::Upper};
+    if (c >= 0xDF && c <= 0xFF && c != 0xF7) return {Script::Latin, Case::Lower};
+    if (c >= 0x100 && c <= 0x17F) return {Script::Latin, pair_case(c)};
+    if (c == 0x192) return {Script::Latin, Case::Lower};
+    if (c >= 0x386 && c <= 0x3AB) return {Script::Greek, Case::Upper};
+    if (c >= 0x3AC && c <= 0x3CE) return {Script::Greek, Case::Lower};
+    if (c >= 0x400 && c <= 0x42F) return {Script::Cyrillic, Case::Upper};
+    if (c >= 0x430 && c <= 0x45F) return {Script::Cyrillic, Case::Lower};
+    if (c >= 0x460 && c <= 0x4FF) return {Script::Cyrillic, pair_case(c)};
+    bool cjk = (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+               (c >= 0xAC00 && c <= 0xD7AF);
+    if (cjk) return {Script::Caseless, Case::None};
+    return {};
+}
+
+std::vector<char32_t> CodePoints(const std::string& utf8) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
+            c = (c << 6) |
+                (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        out.push_back(c);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+// A word reads plausibly when it is letters of one script, all lower case, all upper case or
+// capitalised.
+bool Plausible(const std::vector<char32_t>& word) {
+    if (word.empty()) return false;
+    Script script = Script::None;
+    std::size_t upper = 0;
+    bool lower_seen = false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        Letter l = Classify(word[i]);
+        if (l.script == Script::None) return false;
+        if (script == Script::None) script = l.script;
+        if (l.script != script) return false;
+        if (l.letter_case == Case::Upper) {
+            if (lower_seen) return false;
+            ++upper;
+        } else if (l.letter_case == Case::Lower) {
+            // Only a capital letter may come before small ones.
+            if (upper > 1) return false;
+            lower_seen = true;
+        }
+    }
+    return true;
+}
+
+bool IsWordByte(unsigned char b) {
+    return b >= 0x80 || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+// The words of the samples that hold a non-ASCII byte, as stored.
+std::vector<std::string> HighWords(const std::vector<std::string>& samples) {
+    std::vector<std::string> words;
+    for (const std::string& s : samples) {
+        for (std::size_t i = 0; i < s.size() && words.size() < kMaxWords;) {
+            if (!IsWordByte(static_cast<unsigned char>(s[i]))) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            bool high = false;
+            while (j < s.size() && IsWordByte(static_cast<unsigned char>(s[j]))) {
+                high = high || static_cast<unsigned char>(s[j]) >= 0x80;
+                ++j;
+            }
+            if (high) words.push_back(s.substr(i, j - i));
+            i = j;
+        }
+    }
+    return words;
+}
+
+double Share(const std::vector<std::string>& words, const std::string& codepage) {
+    if (static_cast<int>(words.size()) < kMinWords) return -1;
+    std::size_t plausible = 0;
+    for (const std::string& w : words) {
+        if (Plausible(CodePoints(DecodeToUtf8(w, codepage)))) ++plausible;
+    }
+    return static_cast<double>(plausible) / static_cast<double>(words.size());
+}
+
+}  // namespace
+
+const std::vector<std::string>& CommonCodePages() {
+    static const std::vector<std::string> pages = {"CP1251", "CP866", "KOI8-R", "CP10007",
+                                                   "CP1252", "CP850", "CP437"};
+    return pages;
+}
+
+double PlausibleShare(const std::vector<std::string>& samples, const std::string& codepage) {
+    return Share(HighWords(samples), codepage);
+}
+
+std::string BetterCodePage(const std::vector<std::string>& samples, const std::string& claimed) {
+    std::vector<std::string> words = HighWords(samples);
+    double claimed_share = Share(words, claimed);
+    if (claimed_share < 0) return {};
+    std::string best;
+    double best_share = claimed_share + kMargin;
+    for (const std::string& page : CommonCodePages()) {
+        if (page == claimed) continue;
+        double share = Share(words, page);
+        if (share > best_share) {
+            best = page;
+            best_share = share;
+        }
+    }
+    return best;
+}
+
+std::string CodePageShortName(const std::string& codepage) {
+    if (codepage.size() > 2 && codepage.compare(0, 2, "CP") == 0 &&
+        std::all_of(codepage.begin() + 2, codepage.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+        return codepage.substr(2);
+    return codepage;
+}
+
+std::string CodePageWarning(const std::string& table, const std::string& claimed,
+                            const std::string& likely) {
+    std::string page = CodePageShortName(likely);
+    return table + ": the header says code page " + CodePageShortName(claimed) +
+           ", the text looks like " + page + "; use --codepage " + page + " (or " + table + ":" +
+           page + ")";
+}
+
+}  // namespace dorvask::source

@@ -1,0 +1,32 @@
+#pragma once
+// Headers name a code page, and some lie: a table that claims 936 holds Windows-1251 text,
+// one that claims 437 holds DOS Cyrillic. The check reads a sample of the text in the claimed
+// code page and in the common ones, scores how plausibly each reads as words, and names the
+// one that reads much better. It only advises: the table keeps the page its header names
+// until the user says otherwise.
+
+#include <string>
+#include <vector>
+
+namespace dorvask::source {
+
+// The code pages compared with the claimed one, as iconv names.
+const std::vector<std::string>& CommonCodePages();
+
+// The share (0 to 1) of the sample's words with non-ASCII bytes that read as plausible words in
+// `codepage`: letters of one script, in one of the usual letter-case patterns. -1 when the
+// sample holds too few such words to judge.
+double PlausibleShare(const std::vector<std::string>& samples, const std::string& codepage);
+
+// A common code page that reads the sample much more plausibly than `claimed`; empty when
+// none does or the sample is too small.
+std::string BetterCodePage(const std::vector<std::string>& samples, const std::string& claimed);
+
+// The short form a person types for a code page: "1251" for CP1251, else the name.
+std::string CodePageShortName(const std::string& codepage);
+
+// The warning for a table whose header claims `claimed` while its text looks like `likely`.
+std::string CodePageWarning(const std::string& table, const std::string& claimed,
+                            const std::string& likely);
+
+}  // namespace dorvask::source
