@@ -1,5 +1,8 @@
 #include "descfile/description.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "descfile/ini_file.h"
 #include "model/text.h"
 #include "model/types.h"
@@ -45,39 +48,70 @@ void ReadInit(const std::filesystem::path& file, InitTexts& texts) {
     texts.CharSet = read("CharSet", "");
 }
 
-void WriteDescription(const std::filesystem::path& file, const InitTexts& texts,
-                      const TTableDataList& tables, const TFieldDataList& fields,
-                      const TIndexDataList& indexes) {
-    IniFile ini(file);
-    ini.WriteString(kInit, "Alias", text::Utf8ToCp1251(texts.Alias));
-    ini.WriteString(kInit, "Directory", text::Utf8ToCp1251(texts.Directory));
-    ini.WriteString(kInit, "Database", text::Utf8ToCp1251(texts.Database));
-    ini.WriteString(kInit, "CharSet", text::Utf8ToCp1251(texts.CharSet));
-    for (std::int32_t i = 0; i < tables.Count(); ++i) {
-        const std::string section = tables[i].SourceName.str();
-        ini.WriteString(kTables, "Name" + std::to_string(i), section);
-        int k = 0;
-        for (const TFieldData& f : fields) {
-            if (f.TableIndex == i)
-                ini.WriteString(section, "Field" + std::to_string(k++), FieldEntry(f));
-        }
-        ini.WriteString(section, "Field" + std::to_string(k), "");
-        k = 0;
-        for (const TIndexData& x : indexes) {
-            if (x.TableIndex == i)
-                ini.WriteString(section, "Index" + std::to_string(k++), IndexEntry(x));
-        }
-        ini.WriteString(section, "Index" + std::to_string(k), "");
+void WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
+                          const TTableDataList& tables, const TFieldDataList& fields,
+                          const TIndexDataList& indexes) {
+    write(kInit, "Alias", text::Utf8ToCp1251(texts.Alias));
+    write(kInit, "Directory", text::Utf8ToCp1251(texts.Directory));
+    write(kInit, "Database", text::Utf8ToCp1251(texts.Database));
+    write(kInit, "CharSet", text::Utf8ToCp1251(texts.CharSet));
+    // Each table's fields and indexes in list order, gathered in one pass over each list.
+    const auto count = static_cast<std::size_t>(std::max(tables.Count(), 0));
+    std::vector<std::vector<std::string>> field_entries(count), index_entries(count);
+    for (const TFieldData& f : fields) {
+        if (f.TableIndex >= 0 && static_cast<std::size_t>(f.TableIndex) < count)
+            field_entries[static_cast<std::size_t>(f.TableIndex)].push_back(FieldEntry(f));
+    }
+    for (const TIndexData& x : indexes) {
+        if (x.TableIndex >= 0 && static_cast<std::size_t>(x.TableIndex) < count)
+            index_entries[static_cast<std::size_t>(x.TableIndex)].push_back(IndexEntry(x));
+    }
+    auto write_list = [&](const std::string& section, const char* key,
+                          const std::vector<std::string>& entries) {
+        std::size_t k = 0;
+        for (; k < entries.size(); ++k)
+            write(section, key + std::to_string(k), entries[k]);
+        write(section, key + std::to_string(k), "");
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string section = tables[static_cast<std::int32_t>(i)].SourceName.str();
+        write(kTables, "Name" + std::to_string(i), section);
+        write_list(section, "Field", field_entries[i]);
+        write_list(section, "Index", index_entries[i]);
     }
 }
 
-void WriteDomains(const std::filesystem::path& file, const TDomainDataList& domains) {
-    IniFile ini(file);
+void WriteDomainKeys(const KeyWriter& write, const TDomainDataList& domains) {
     std::int32_t k = 0;
-    for (; k < domains.Count(); ++k) {
-        ini.WriteString(kDomains, "Domain" + std::to_string(k), DomainEntry(domains[k]));
-    }
-    ini.WriteString(kDomains, "Domain" + std::to_string(k), "");
+    for (; k < domains.Count(); ++k)
+        write(kDomains, "Domain" + std::to_string(k), DomainEntry(domains[k]));
+    write(kDomains, "Domain" + std::to_string(k), "");
+}
+
+namespace {
+
+// Applies the keys to the file held in memory and writes it once.
+template <typename Keys>
+void SaveKeys(const std::filesystem::path& file, Keys&& keys) {
+    IniDocument ini(file);
+    keys([&](std::string_view section, std::string_view key, std::string_view value) {
+        ini.WriteString(section, key, value);
+    });
+    ini.Save();
+}
+
+}  // namespace
+
+void WriteDescription(const std::filesystem::path& file, const InitTexts& texts,
+                      const TTableDataList& tables, const TFieldDataList& fields,
+                      const TIndexDataList& indexes) {
+    SaveKeys(file, [&](const KeyWriter& write) {
+        WriteDescriptionKeys(write, texts, tables, fields, indexes);
+    });
+}
+
+void WriteDomains(const std::filesystem::path& file, const TDomainDataList& domains) {
+    SaveKeys(file, [&](const KeyWriter& write) { WriteDomainKeys(write, domains); });
 }
 
 void ReadDomains(const std::filesystem::path& file, ValueScanner& scanner,

@@ -5,7 +5,9 @@
 // name) and "Domains".
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "descfile/value_scanner.h"
 #include "model/data_list.h"
@@ -25,13 +27,22 @@ struct InitTexts {
 // leaves the directory and database as they are.
 void ReadInit(const std::filesystem::path& file, InitTexts& texts);
 
-// Writes the Init section, the Tables section and one section per table.
+// Writes the Init section, the Tables section and one section per table; the file is
+// written once, whole.
 void WriteDescription(const std::filesystem::path& file, const InitTexts& texts,
                       const TTableDataList& tables, const TFieldDataList& fields,
                       const TIndexDataList& indexes);
 
-// Writes the Domains section.
+// Writes the Domains section; the file is written once, whole.
 void WriteDomains(const std::filesystem::path& file, const TDomainDataList& domains);
+
+// The keys of the two saves above, in the order they are written.
+using KeyWriter =
+    std::function<void(std::string_view section, std::string_view key, std::string_view value)>;
+void WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
+                          const TTableDataList& tables, const TFieldDataList& fields,
+                          const TIndexDataList& indexes);
+void WriteDomainKeys(const KeyWriter& write, const TDomainDataList& domains);
 
 // Replaces the domain list by the Domains section, taking each entry apart with the scanner
 // as its options stand.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace dorvask {
 
@@ -25,14 +26,16 @@ std::string_view TrimSpaces(std::string_view s) {
     return s;
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& path, bool& exists) {
+std::string Fold(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The lines of a file's bytes: split at LF, one CR before it dropped.
+std::vector<std::string> SplitLines(const std::string& data) {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
-    if (!in) return lines;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    std::string data = buffer.str();
     std::size_t start = 0;
     while (start < data.size()) {
         std::size_t eol = data.find('\n', start);
@@ -44,6 +47,20 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path, bool& exis
         start = eol + 1;
     }
     return lines;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path, bool& exists) {
+    std::ifstream in(path, std::ios::binary);
+    exists = static_cast<bool>(in);
+    if (!in) return {};
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return SplitLines(buffer.str());
+}
+
+void AppendLine(std::string& data, std::string_view line) {
+    data += line;
+    data += "\r\n";
 }
 
 // The section name of a "[name]" line.
@@ -63,6 +80,72 @@ std::optional<std::string_view> KeyOf(std::string_view line, std::size_t* value_
     std::string_view key = TrimSpaces(line.substr(0, eq));
     if (!key.empty() && (key.front() == ';' || key.front() == '[')) return std::nullopt;
     return key;
+}
+
+// Writes a key into a file's lines: replaced where it stands in the first section of that
+// name, else appended after the section's last non-blank line, else in a new section at the end.
+void ApplyWrite(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                std::string_view value) {
+    std::string entry = std::string(key) + "=" + std::string(value);
+
+    // Find the section, the key inside it, and the line after its last key.
+    std::optional<std::size_t> section_line, key_line, insert_at;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (auto name = SectionOf(lines[i])) {
+            if (section_line && !insert_at) insert_at = i;
+            if (!section_line && IniNamesEqual(*name, section)) section_line = i;
+            continue;
+        }
+        if (!section_line || insert_at) continue;
+        if (auto k = KeyOf(lines[i]); k && IniNamesEqual(*k, key)) {
+            key_line = i;
+            break;
+        }
+    }
+    if (key_line) {
+        lines[*key_line] = entry;
+    } else if (section_line) {
+        std::size_t at = insert_at.value_or(lines.size());
+        // Blank lines that close the section stay after the new key.
+        while (at > *section_line + 1 && TrimSpaces(lines[at - 1]).empty())
+            --at;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    } else {
+        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(entry);
+    }
+}
+
+void WriteWhole(const std::filesystem::path& path, const std::string& data, bool exists) {
+    // Write beside the file and rename, so a failed write never leaves half a file and the
+    // file as it was stays. Only where no file can be made beside it (a directory that
+    // is not writable) is the file rewritten in place.
+    auto fail = [&] { throw IniWriteError("Unable to write to " + path.string()); };
+    std::filesystem::path temp = path;
+    temp += ".tmp";
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (out) {
+        bool written =
+            static_cast<bool>(out.write(data.data(), static_cast<std::streamsize>(data.size())));
+        out.close();
+        std::error_code ec;
+        if (written && !out.fail()) std::filesystem::rename(temp, path, ec);
+        if (!written || out.fail() || ec) {
+            std::filesystem::remove(temp, ec);
+            fail();
+        }
+        return;
+    }
+    std::ofstream in_place(path, std::ios::binary | std::ios::in | std::ios::out);
+    if (!in_place && !exists) in_place.open(path, std::ios::binary | std::ios::out);
+    if (!in_place) fail();
+    if (!in_place.write(data.data(), static_cast<std::streamsize>(data.size())) ||
+        !in_place.flush())
+        fail();
+    in_place.close();
+    std::error_code ec;
+    std::filesystem::resize_file(path, data.size(), ec);
+    if (ec) fail();
 }
 
 }  // namespace
@@ -119,70 +202,89 @@ std::vector<std::string> IniFile::Sections() const {
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     bool exists = false;
     std::vector<std::string> lines = ReadLines(path_, exists);
-    std::string entry = std::string(key) + "=" + std::string(value);
+    ApplyWrite(lines, section, key, value);
+    std::string data;
+    for (const std::string& line : lines)
+        AppendLine(data, line);
+    WriteWhole(path_, data, exists);
+}
 
-    // Find the section, the key inside it, and the line after its last key.
-    std::optional<std::size_t> section_line, key_line, insert_at;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (auto name = SectionOf(lines[i])) {
-            if (section_line && !insert_at) insert_at = i;
-            if (!section_line && IniNamesEqual(*name, section)) section_line = i;
+IniDocument::IniDocument(std::filesystem::path path) : path_(std::move(path)) {
+    Index(ReadLines(path_, exists_));
+}
+
+void IniDocument::Index(const std::vector<std::string>& lines) {
+    sections_.assign(1, Section{});  // the lines before the first section
+    first_section_.clear();
+    for (const std::string& line : lines) {
+        if (auto name = SectionOf(line)) {
+            first_section_.emplace(Fold(*name), sections_.size());
+            sections_.emplace_back().lines.push_back(line);
             continue;
         }
-        if (!section_line || insert_at) continue;
-        if (auto k = KeyOf(lines[i]); k && IniNamesEqual(*k, key)) {
-            key_line = i;
-            break;
-        }
+        Section& s = sections_.back();
+        if (auto k = KeyOf(line); k && sections_.size() > 1)
+            s.keys.emplace(Fold(*k), s.lines.size());
+        s.lines.push_back(line);
     }
-    if (key_line) {
-        lines[*key_line] = entry;
-    } else if (section_line) {
-        std::size_t at = insert_at.value_or(lines.size());
-        // Blank lines that close the section stay after the new key.
-        while (at > *section_line + 1 && TrimSpaces(lines[at - 1]).empty())
-            --at;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
-    } else {
-        lines.push_back("[" + std::string(section) + "]");
-        lines.push_back(entry);
-    }
+}
 
+std::string IniDocument::Text() const {
     std::string data;
-    for (const std::string& line : lines) {
-        data += line;
-        data += "\r\n";
+    for (const Section& s : sections_) {
+        for (const std::string& line : s.lines)
+            AppendLine(data, line);
     }
+    return data;
+}
 
-    // Write beside the file and rename, so a failed write never leaves half a file and the
-    // keys written before stay. Only where no file can be made beside it (a directory that
-    // is not writable) is the file rewritten in place.
-    auto fail = [&] { throw IniWriteError("Unable to write to " + path_.string()); };
-    std::filesystem::path temp = path_;
-    temp += ".tmp";
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) {
-        bool written =
-            static_cast<bool>(out.write(data.data(), static_cast<std::streamsize>(data.size())));
-        out.close();
-        std::error_code ec;
-        if (written && !out.fail()) std::filesystem::rename(temp, path_, ec);
-        if (!written || out.fail() || ec) {
-            std::filesystem::remove(temp, ec);
-            fail();
-        }
+void IniDocument::WriteString(std::string_view section, std::string_view key,
+                              std::string_view value) {
+    std::string entry = std::string(key) + "=" + std::string(value);
+    std::string header = "[" + std::string(section) + "]";
+    // The quick way holds where the written lines read back as one key line of this key and,
+    // for a new section, one header of this name. Anything else (a line break in a value, a
+    // key that reads back as another) goes the file's own way: the lines rewritten and read
+    // back whole.
+    auto entry_key = KeyOf(entry);
+    auto header_name = SectionOf(header);
+    const bool plain = entry.find('\n') == std::string::npos && entry.back() != '\r' &&
+                       header.find('\n') == std::string::npos && !SectionOf(entry) && entry_key &&
+                       IniNamesEqual(*entry_key, key) && header_name &&
+                       IniNamesEqual(*header_name, section);
+    if (!plain) {
+        std::vector<std::string> lines = SplitLines(Text());
+        ApplyWrite(lines, section, key, value);
+        std::string data;
+        for (const std::string& line : lines)
+            AppendLine(data, line);
+        Index(SplitLines(data));
         return;
     }
-    std::ofstream in_place(path_, std::ios::binary | std::ios::in | std::ios::out);
-    if (!in_place && !exists) in_place.open(path_, std::ios::binary | std::ios::out);
-    if (!in_place) fail();
-    if (!in_place.write(data.data(), static_cast<std::streamsize>(data.size())) ||
-        !in_place.flush())
-        fail();
-    in_place.close();
-    std::error_code ec;
-    std::filesystem::resize_file(path_, data.size(), ec);
-    if (ec) fail();
+    const std::string folded_key = Fold(key);
+    auto found = first_section_.find(Fold(section));
+    if (found == first_section_.end()) {
+        first_section_.emplace(Fold(section), sections_.size());
+        Section& s = sections_.emplace_back();
+        s.lines = {std::move(header), std::move(entry)};
+        s.keys.emplace(folded_key, 1);
+        return;
+    }
+    Section& s = sections_[found->second];
+    if (auto k = s.keys.find(folded_key); k != s.keys.end()) {
+        s.lines[k->second] = std::move(entry);
+        return;
+    }
+    // Blank lines that close the section stay after the new key.
+    std::size_t at = s.lines.size();
+    while (at > 1 && TrimSpaces(s.lines[at - 1]).empty())
+        --at;
+    s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+    s.keys.emplace(folded_key, at);
+}
+
+void IniDocument::Save() const {
+    WriteWhole(path_, Text(), exists_);
 }
 
 }  // namespace dorvask

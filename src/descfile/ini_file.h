@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dorvask {
@@ -40,6 +41,32 @@ class IniFile {
 
   private:
     std::filesystem::path path_;
+};
+
+// A whole INI file held in memory: writes follow the rules of IniFile::WriteString, each in
+// time independent of the file's size, and Save writes the file once, beside it and renamed,
+// so a save of thousands of keys costs one write and a failed save leaves the old file whole.
+class IniDocument {
+  public:
+    // Reads the file; a missing file starts empty.
+    explicit IniDocument(std::filesystem::path path);
+
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Raises IniWriteError "Unable to write to <file>" when the file cannot be written.
+    void Save() const;
+
+  private:
+    struct Section {
+        std::vector<std::string> lines;  // the "[name]" line first, except before any section
+        std::unordered_map<std::string, std::size_t> keys;  // folded key -> its first line
+    };
+    void Index(const std::vector<std::string>& lines);
+    std::string Text() const;
+
+    std::filesystem::path path_;
+    bool exists_ = false;
+    std::vector<Section> sections_;
+    std::unordered_map<std::string, std::size_t> first_section_;  // folded name -> section
 };
 
 // Case-insensitive equality for INI names: Latin letters and the cp1251 Cyrillic letters.

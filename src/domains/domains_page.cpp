@@ -1,6 +1,8 @@
 #include "domains/domains_page.h"
 
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 #include "model/identifiers.h"
 #include "model/text.h"
@@ -92,10 +94,24 @@ void DomainsPage::DeriveDomains() {
 
     domains_.Clear();
     if (server_domains_.Checked && read_destination_domains_) read_destination_domains_(domains_);
-    std::int32_t kept = domains_.Count();
     const bool name_rule = rbtnEveryFieldName.Checked;
     host_.SetBusy(true);
     guard.busy = true;
+
+    // A field joins the first domain, in list order, of its type, size, scale and nullness
+    // (and name, by the name rule); the first of each kind is found by a hash look-up, so
+    // the derivation stays linear in the number of fields.
+    auto key_of = [&](const TDomainData& d) {
+        std::string key(reinterpret_cast<const char*>(&d.Size), sizeof d.Size);
+        key.append(reinterpret_cast<const char*>(&d.Scale), sizeof d.Scale);
+        key += static_cast<char>(d.FieldType);
+        key += d.NotNull ? '1' : '0';
+        if (name_rule) key += d.Name.str();
+        return key;
+    };
+    std::unordered_map<std::string, std::int32_t> first;
+    for (std::int32_t j = 0; j < domains_.Count(); ++j)
+        first.emplace(key_of(domains_[j]), j);
 
     for (std::int32_t k = 0; k < fields_.Count(); ++k) {
         host_.ProcessEvents();
@@ -107,40 +123,28 @@ void DomainsPage::DeriveDomains() {
         candidate.NotNull = field.Required;
         DomainTypeFromFieldType(candidate);
         candidate.Name = field.NewName;
-        domains_.Add(candidate);
-
-        std::int32_t j = 0;
-        for (;; ++j) {
-            const TDomainData& d = domains_[j];
-            if (d.FieldType == candidate.FieldType && d.Size == candidate.Size &&
-                d.Scale == candidate.Scale && d.NotNull == candidate.NotNull &&
-                (!name_rule || d.Name == candidate.Name)) {
-                break;
-            }
-        }
+        auto [at, added] = first.emplace(key_of(candidate), domains_.Count());
+        if (added) domains_.Add(candidate);
+        const std::int32_t j = at->second;
         domains_[j].FieldList.Add(k);
         field.DomainIndex = j;
-        if (j < kept) {
-            domains_.Delete(kept);
-        } else {
-            ++kept;
-        }
     }
 }
 
 void DomainsPage::FillDomainsGrid() {
     std::string prefix = rbtnPrefixUser.Checked ? edtPrefix.Text : std::string();
+    // The first field of each domain, in one pass over the fields.
+    std::vector<const TFieldData*> first_fields(static_cast<std::size_t>(domains_.Count()));
+    for (const TFieldData& f : fields_) {
+        if (domains_.Contains(f.DomainIndex) &&
+            !first_fields[static_cast<std::size_t>(f.DomainIndex)])
+            first_fields[static_cast<std::size_t>(f.DomainIndex)] = &f;
+    }
     for (std::int32_t i = 0; i < domains_.Count(); ++i) {
         const TDomainData& d = domains_[i];
         const int row = i + 1;
         std::string name_part, suffix;
-        const TFieldData* first = nullptr;
-        for (const TFieldData& f : fields_) {
-            if (f.DomainIndex == i) {
-                first = &f;
-                break;
-            }
-        }
+        const TFieldData* first = first_fields[static_cast<std::size_t>(i)];
         if (first) {
             std::string a = Utf8(Transliterate(text::UpperLatin(first->NewName.str())));
             if (rbtnPrefixFld.Checked) {

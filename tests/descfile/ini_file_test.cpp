@@ -100,5 +100,88 @@ TEST(IniFile, AFailedWriteNamesTheFileAndKeepsEarlierKeys) {
     EXPECT_EQ(ini.ReadString("S", "K1", ""), "0123456789");
 }
 
+// The same writes, key by key through the file and in memory with one save, give the same
+// bytes, whatever the file held before and however odd the names and values.
+TEST(IniDocument, OneSaveWritesWhatKeyByKeyWritesWrite) {
+    struct Write {
+        std::string section, key, value;
+    };
+    struct Case {
+        const char* name;
+        std::string before;  // nothing written when empty
+        std::vector<Write> writes;
+    };
+    const std::vector<Case> cases = {
+        {"a new file", "", {{"Init", "A", "1"}, {"T", "Field0", "x"}, {"init", "a", "2"}}},
+        {"replace, append, blank lines and comments kept",
+         "; note\n[A]\nk1=1\n;k2=c\nk2=2\n \n\t\n[B]\nx=1\n[a]\nk9=dup\n",
+         {{"a", "K1", "one"}, {"A", "k3", "3"}, {"A", "k9", "9"}, {"C", "y", "9"}, {"b", "x", ""}}},
+        {"Cyrillic names fold, the preamble is no section",
+         "k=0\r\n[\xD2\xC0\xC1.DB]\r\nField0=1",
+         {{"\xF2\xE0\xE1.db", "FIELD0", "2"}, {"", "k", "1"}, {"\xF2\xE0\xE1.DB", "F1", "3"}}},
+        {"line breaks and odd names read back as the file reads them",
+         "[S]\r\nK=1\r\n",
+         {{"S", "K", "a\r\nL=b"},
+          {"S", "L", "c"},
+          {"S", "M", "d\r"},
+          {"S", "M", "e"},
+          {"S", "=K", "f"},
+          {"S", " K ", "g"},
+          {"X]Y", "k", "1"},
+          {"X]Y", "k", "2"},
+          {" S", "K", "3"},
+          {"S", "[N]", "4"},
+          {"N", "k", "5"},
+          {"S", "P", "\n[N]\nk=6"},
+          {"N", "k", "7"}}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (!c.before.empty()) {
+            WriteFile(dir / "keys.ini", c.before);
+            WriteFile(dir / "once.ini", c.before);
+        }
+        IniFile keys(dir / "keys.ini");
+        IniDocument once(dir / "once.ini");
+        for (const Write& w : c.writes) {
+            keys.WriteString(w.section, w.key, w.value);
+            once.WriteString(w.section, w.key, w.value);
+        }
+        if (c.before.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(dir / "once.ini")) << "written before the save";
+        }
+        once.Save();
+        EXPECT_EQ(ReadFile(dir / "once.ini"), ReadFile(dir / "keys.ini")) << c.name;
+    }
+}
+
+TEST(IniDocument, AFailedSaveNamesTheFileAndLeavesItAsItWas) {
+    TempDir dir;
+    IniDocument missing_dir(dir / "no" / "dir.ini");
+    missing_dir.WriteString("S", "K", "V");
+    EXPECT_THROW(missing_dir.Save(), IniWriteError);
+
+    WriteFile(dir / "a.ini", "[S]\r\nK0=first\r\n");
+    IniDocument ini(dir / "a.ini");
+    for (int k = 1; k < 20; ++k)
+        ini.WriteString("S", "K" + std::to_string(k), "0123456789");
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool failed = false;
+    try {
+        ini.Save();
+    } catch (const IniWriteError& e) {
+        failed = std::string(e.what()) == "Unable to write to " + (dir / "a.ini").string();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ReadFile(dir / "a.ini"), "[S]\r\nK0=first\r\n");
+}
+
 }  // namespace
 }  // namespace dorvask
