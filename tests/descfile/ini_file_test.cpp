@@ -13,6 +13,20 @@ using testkit::ReadFile;
 using testkit::TempDir;
 using testkit::WriteFile;
 
+// Runs `body` with files limited to `bytes`, so writes fail as on a full disk.
+template <typename Body>
+void WithFileSizeLimit(rlim_t bytes, Body body) {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    body();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, old_handler);
+}
+
 TEST(IniFile, MissingFileSectionOrKeyGivesTheDefault) {
     TempDir dir;
     IniFile ini(dir / "none.ini");
@@ -79,22 +93,16 @@ TEST(IniFile, AFailedWriteNamesTheFileAndKeepsEarlierKeys) {
     // disk would.
     IniFile ini(dir / "a.ini");
     ini.WriteString("S", "K0", "first");
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
     bool failed = false;
-    for (int k = 1; k < 20 && !failed; ++k) {
-        try {
-            ini.WriteString("S", "K" + std::to_string(k), "0123456789");
-        } catch (const IniWriteError&) {
-            failed = true;
+    WithFileSizeLimit(64, [&] {
+        for (int k = 1; k < 20 && !failed; ++k) {
+            try {
+                ini.WriteString("S", "K" + std::to_string(k), "0123456789");
+            } catch (const IniWriteError&) {
+                failed = true;
+            }
         }
-    }
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, old_handler);
+    });
     EXPECT_TRUE(failed);
     EXPECT_EQ(ini.ReadString("S", "K0", ""), "first");
     EXPECT_EQ(ini.ReadString("S", "K1", ""), "0123456789");
@@ -165,20 +173,14 @@ TEST(IniDocument, AFailedSaveNamesTheFileAndLeavesItAsItWas) {
     IniDocument ini(dir / "a.ini");
     for (int k = 1; k < 20; ++k)
         ini.WriteString("S", "K" + std::to_string(k), "0123456789");
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
     bool failed = false;
-    try {
-        ini.Save();
-    } catch (const IniWriteError& e) {
-        failed = std::string(e.what()) == "Unable to write to " + (dir / "a.ini").string();
-    }
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, old_handler);
+    WithFileSizeLimit(64, [&] {
+        try {
+            ini.Save();
+        } catch (const IniWriteError& e) {
+            failed = std::string(e.what()) == "Unable to write to " + (dir / "a.ini").string();
+        }
+    });
     EXPECT_TRUE(failed);
     EXPECT_EQ(ReadFile(dir / "a.ini"), "[S]\r\nK0=first\r\n");
 }
