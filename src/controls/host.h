@@ -15,6 +15,12 @@ class Host {
     virtual void ShowMessage(const std::string& text) = 0;
     // A Yes/No confirmation; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
+    // A Yes/No confirmation whose default answer (Enter) is No: for a question whose Yes
+    // throws away what the user did.
+    virtual bool AskYesNoDefaultNo(const std::string& text) { return AskYesNo(text); }
+    // A message that refuses what the user asked (a missing name, a file in the way): a
+    // message box with the warning icon.
+    virtual void ShowWarning(const std::string& text) { ShowMessage(text); }
     // The application's error box for an error that ended a user action.
     virtual void ShowError(const std::string& text) = 0;
     // A message box with a title and the error icon ("Connect Error").

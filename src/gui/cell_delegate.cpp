@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 
 #include "gui/grid_model.h"
 #include "gui/pictures.h"
@@ -17,8 +18,16 @@ CellDelegate::CellDelegate(const Wizard& wizard, std::string grid, FireFn fire, 
       grid_(std::move(grid)),
       fire_(std::move(fire)) {}
 
-void CellDelegate::AddChooser(int col, ComboBox& chooser, bool editable) {
-    choosers_[col] = {&chooser, editable};
+void CellDelegate::AddChooser(int col, ComboBox& chooser, Typing typing) {
+    choosers_[col] = {&chooser, typing};
+}
+
+void CellDelegate::Choose(ComboBox* chooser, const QString& text) const {
+    chooser->Text = Std(text);
+    const auto& items = chooser->Items;
+    const auto found = std::find(items.begin(), items.end(), chooser->Text);
+    chooser->ItemIndex = found == items.end() ? -1 : static_cast<int>(found - items.begin());
+    fire_(chooser->Name, EventKind::Change);
 }
 
 ComboBox* CellDelegate::ChooserAt(int col) const {
@@ -57,23 +66,29 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto it = choosers_.find(index.column());
     if (it == choosers_.end()) return QStyledItemDelegate::createEditor(parent, option, index);
     ComboBox* chooser = it->second.control;
+    const Typing typing = it->second.typing;
     auto* combo = new QComboBox(parent);
     combo->setObjectName(Q(chooser->Name));
-    combo->setEditable(it->second.editable);
+    combo->setEditable(typing != Typing::None);
+    combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(16);
-    const std::string name = chooser->Name;
-    if (it->second.editable) {
+    for (const std::string& item : chooser->Items)
+        combo->addItem(Q(item));
+    // A cell value that is not in the list (a source type name) still shows while the
+    // chooser is open, as its first entry.
+    const QString value = index.data(Qt::EditRole).toString();
+    if (typing == Typing::None && !value.isEmpty() && combo->findText(value) < 0)
+        combo->insertItem(0, value);
+    // Never narrower than its longest entry, so every name is read whole.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    combo->setMinimumWidth(std::max(option.rect.width(), combo->sizeHint().width()));
+    if (typing == Typing::Live) {
         // Every change of the typed text goes into the cell, as the core's handler says.
         connect(combo, &QComboBox::currentTextChanged, combo,
-                [this, chooser, name](const QString& t) {
-                    chooser->Text = Std(t);
-                    fire_(name, EventKind::Change);
-                });
+                [this, chooser](const QString& t) { Choose(chooser, t); });
     } else {
-        connect(combo, &QComboBox::activated, combo, [this, chooser, name, combo](int i) {
-            chooser->Text = Std(combo->itemText(i));
-            chooser->ItemIndex = i;
-            fire_(name, EventKind::Change);
+        connect(combo, &QComboBox::activated, combo, [this, chooser, combo](int i) {
+            Choose(chooser, combo->itemText(i));
             auto* self = const_cast<CellDelegate*>(this);
             emit self->closeEditor(combo, QAbstractItemDelegate::SubmitModelCache);
         });
@@ -101,13 +116,20 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         QStyledItemDelegate::setEditorData(editor, index);
         return;
     }
+    // Once, when it opens: later refreshes of the grid must not undo what is being typed.
+    if (combo->property("dorvaskFilled").toBool()) return;
+    combo->setProperty("dorvaskFilled", true);
     QSignalBlocker block(combo);
-    combo->clear();
-    for (const std::string& item : chooser->Items)
-        combo->addItem(Q(item));
     const QString text = Q(chooser->Text);
     if (combo->isEditable()) {
+        combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString));
         combo->setEditText(text);
+        // A name typed for the commit replaces the value; live typing goes on after it.
+        if (choosers_.at(index.column()).typing == Typing::OnCommit) {
+            combo->lineEdit()->selectAll();
+        } else {
+            combo->lineEdit()->setCursorPosition(static_cast<int>(text.size()));
+        }
     } else {
         combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString));
     }
@@ -115,9 +137,16 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 
 void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                 const QModelIndex& index) const {
-    // A chooser's own handler has written the cell already.
-    if (ChooserAt(index.column()) && qobject_cast<QComboBox*>(editor)) return;
-    QStyledItemDelegate::setModelData(editor, model, index);
+    auto it = choosers_.find(index.column());
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (it == choosers_.end() || !combo) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    // A chooser's own handler writes the cell: a list choice and live typing did already;
+    // text typed for the commit goes now, when it differs from the cell.
+    if (it->second.typing == Typing::OnCommit && combo->currentText() != index.data().toString())
+        Choose(it->second.control, combo->currentText());
 }
 
 void CellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {

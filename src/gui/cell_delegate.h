@@ -19,8 +19,14 @@ class CellDelegate : public QStyledItemDelegate {
 
     CellDelegate(const Wizard& wizard, std::string grid, FireFn fire, QObject* parent = nullptr);
 
-    // The chooser laid over cells of a column; an editable one takes typed text.
-    void AddChooser(int col, ComboBox& chooser, bool editable);
+    // How a chooser takes its text.
+    enum class Typing {
+        None,      // a list to pick from
+        Live,      // typed text goes to the core at every key
+        OnCommit,  // typed text goes to the core when the cell is left or Return is pressed
+    };
+    // The chooser laid over cells of a column.
+    void AddChooser(int col, ComboBox& chooser, Typing typing);
     ComboBox* ChooserAt(int col) const;
     // Closes an open chooser whose core control was hidden by a handler (a choice made, the
     // grid scrolled). The close waits for the event loop: it may be asked from the editor's
@@ -39,8 +45,10 @@ class CellDelegate : public QStyledItemDelegate {
   private:
     struct Chooser {
         ComboBox* control;
-        bool editable;
+        Typing typing;
     };
+    // Hands the chooser's text to the core's handler.
+    void Choose(ComboBox* chooser, const QString& text) const;
 
     const Wizard& wizard_;
     std::string grid_;

@@ -26,6 +26,9 @@ GridView::GridView(Binder& binder, const std::string& name, QWidget* parent)
                         ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                               QAbstractItemView::SelectedClicked
                         : QAbstractItemView::NoEditTriggers);
+    // Tab moves to the next control, as in every other part of the window; the arrow keys
+    // move between cells.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     setWordWrap(false);
     verticalHeader()->hide();
@@ -47,8 +50,8 @@ GridView::GridView(Binder& binder, const std::string& name, QWidget* parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
 }
 
-void GridView::AddChooser(int col, ComboBox& chooser, bool editable) {
-    delegate_->AddChooser(col, chooser, editable);
+void GridView::AddChooser(int col, ComboBox& chooser, CellDelegate::Typing typing) {
+    delegate_->AddChooser(col, chooser, typing);
 }
 
 void GridView::SetColumnWidths(std::initializer_list<int> widths) {

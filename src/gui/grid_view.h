@@ -22,7 +22,7 @@ class GridView : public QTableView {
     GridModel& model() const { return *model_; }
     CellDelegate& delegate() const { return *delegate_; }
     // Lays a chooser over the cells of a column.
-    void AddChooser(int col, ComboBox& chooser, bool editable);
+    void AddChooser(int col, ComboBox& chooser, CellDelegate::Typing typing);
     // Widths of the first columns, each widened to show its header in full.
     void SetColumnWidths(std::initializer_list<int> widths);
     // Moves the current row up (-1) or down (+1) in a grid whose rows can be moved.

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -54,6 +55,11 @@ MainWindow::MainWindow(Wizard& wizard, QWidget* parent)
     col->addWidget(panel);
     setCentralWidget(central);
     resize(kStartWidth, kStartHeight);
+
+    // F1 opens the help at the page's topic, as the Help button does, from any widget.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, [this] { binder_->Fire("btnHelp"); });
 
     wizard_.OnCloseRequest = [this] { close(); };
     binder_->SetWindowRefresh([this] { RefreshPage(); });

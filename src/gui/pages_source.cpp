@@ -136,7 +136,9 @@ QWidget* MakeDomainsPage(Binder& b) {
 
     GridView* grid = b.Grid("sgrDomains");
     grid->SetColumnWidths({28, 130, 72, 40, 44, 56, 50, 60, 150, 70, 44});
-    grid->AddChooser(DomainsPage::kType, b.wizard().domains.cbxFieldType, false);
+    // A type name typed here (NUMERIC, BLOB SUB_TYPE 1) is taken when the cell is left.
+    grid->AddChooser(DomainsPage::kType, b.wizard().domains.cbxFieldType,
+                     CellDelegate::Typing::OnCommit);
     col->addWidget(grid, 1);
 
     auto* mode = new QHBoxLayout;

@@ -48,8 +48,9 @@ QWidget* MakeFieldsPage(Binder& b) {
     split->setChildrenCollapsible(false);
     GridView* fields = b.Grid("sgrFields");
     fields->SetColumnWidths({24, 104, 104, 66, 40, 40, 50, 36, 44, 90});
-    fields->AddChooser(FieldsPage::kDomainName, fp.cbxDomainName, true);
-    fields->AddChooser(FieldsPage::kType, b.wizard().domains.cbxFieldType, false);
+    fields->AddChooser(FieldsPage::kDomainName, fp.cbxDomainName, CellDelegate::Typing::Live);
+    fields->AddChooser(FieldsPage::kType, b.wizard().domains.cbxFieldType,
+                       CellDelegate::Typing::None);
     split->addWidget(fields);
 
     GridView* indexes = b.Grid("sgrIndexes");

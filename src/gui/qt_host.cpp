@@ -39,6 +39,15 @@ bool QtHost::AskYesNo(const std::string& text) {
            QMessageBox::Yes;
 }
 
+bool QtHost::AskYesNoDefaultNo(const std::string& text) {
+    return QMessageBox::question(window_, Caption(), Q(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void QtHost::ShowWarning(const std::string& text) {
+    QMessageBox::warning(window_, Caption(), Q(text));
+}
+
 void QtHost::ShowError(const std::string& text) {
     QMessageBox::critical(window_, Caption(), Q(text));
 }

@@ -25,6 +25,8 @@ class QtHost : public Host {
 
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
+    bool AskYesNoDefaultNo(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void ShowErrorBox(const std::string& title, const std::string& text) override;
     void SetBusy(bool busy) override;

@@ -12,7 +12,69 @@
 
 namespace dorvask {
 
-namespace {}  // namespace
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The words of a statement's head, upper-cased; a name ends at a blank, "(" or ";".
+std::vector<std::string> HeadWords(const std::string& statement, std::size_t count) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (words.size() < count) {
+        while (i < statement.size() && IsBlank(statement[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < statement.size() && !IsBlank(statement[i]) && statement[i] != '(' &&
+               statement[i] != ';')
+            ++i;
+        if (i == start) break;
+        words.push_back(statement.substr(start, i - start));
+    }
+    return words;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitStatements(const std::string& text) {
+    std::vector<std::string> statements;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ';') continue;
+        statements.push_back(text.substr(start, i + 1 - start));
+        start = i + 1;
+    }
+    return statements;
+}
+
+std::string ScriptItemName(const std::string& statement) {
+    std::vector<std::string> words = HeadWords(statement, 6);
+    for (std::string& w : words)
+        w = text::UpperLatin(w);
+    std::size_t k = 0;
+    if (k < words.size() && words[k] == "CREATE") {
+        ++k;
+        while (k < words.size() &&
+               (words[k] == "UNIQUE" || words[k] == "ASC" || words[k] == "ASCENDING" ||
+                words[k] == "DESC" || words[k] == "DESCENDING"))
+            ++k;
+        if (k + 1 < words.size()) {
+            // The name as written, not upper-cased: a quoted name keeps its letters.
+            const std::string name = HeadWords(statement, k + 2).back();
+            if (words[k] == "DOMAIN") return "Domain " + name;
+            if (words[k] == "TABLE") return "Table " + name;
+            if (words[k] == "INDEX") return "Index " + name;
+        }
+    }
+    std::size_t begin = 0;
+    while (begin < statement.size() && IsBlank(statement[begin]))
+        ++begin;
+    std::size_t end = begin;
+    while (end < statement.size() && statement[end] != '\r' && statement[end] != '\n')
+        ++end;
+    return statement.substr(begin, end - begin);
+}
 
 void SaveLinesCp1251(const std::string& file, const std::vector<std::string>& lines) {
     std::string data;
@@ -58,7 +120,7 @@ CreatingPage::CreatingPage(TTableDataList& tables, TFieldDataList& fields, TInde
     lbxAliasTables.Visible = false;
     memSQL.Name = "memSQL";
     btnSaveScript = MakeButton("btnSaveScript", "&Save Script", "Save SQL script to file");
-    btnLoadScript = MakeButton("btnLoadScript", "&Load Script", "Load SQL script from file", false);
+    btnLoadScript = MakeButton("btnLoadScript", "&Load Script", "Load SQL script from file");
     btnClearScript = MakeButton("btnClearScript", "&Clear Script", "Clear SQL script");
     memSQLText.Name = "memSQLText";
     memSQLText.Lines = {"memSQLText"};
@@ -130,7 +192,7 @@ void CreatingPage::btnCreateAllDomainsClick() {
 void CreatingPage::btnCreateIBTableClick() {
     const int i = clbxSTables.ItemIndex;
     if (i < 0 || i >= static_cast<int>(clbxSTables.Items.size())) {
-        host_.ShowMessage("No table name selected");
+        host_.ShowWarning("No table name selected");
         return;
     }
     if (!clbxSTables.Items[static_cast<std::size_t>(i)].Enabled || !tables_.Contains(i)) return;
@@ -159,6 +221,10 @@ void CreatingPage::Connect() {
 }
 
 int CreatingPage::ExecuteScript(const std::string& text) {
+    return ExecuteStatements(SplitStatements(text));
+}
+
+int CreatingPage::ExecuteStatements(const std::vector<std::string>& statements) {
     int executed = 0;
     auto finish = [&] {
         if (transaction_.Active()) transaction_.Commit();
@@ -166,11 +232,7 @@ int CreatingPage::ExecuteScript(const std::string& text) {
     };
     try {
         transaction_.Start();
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != ';') continue;
-            std::string statement = text.substr(start, i + 1 - start);
-            start = i + 1;
+        for (const std::string& statement : statements) {
             try {
                 query_.Close();
                 query_.SetText(statement);
@@ -220,7 +282,34 @@ void CreatingPage::btnLoadScriptClick() {
     std::ostringstream data;
     data << in.rdbuf();
     memSQL.SetText(text::Cp1251ToUtf8(data.str()));
+    // One item per statement, so a loaded script can be run in parts like a generated one.
     chkListSQL.Clear();
+    for (const std::string& statement : SplitStatements(memSQL.Text()))
+        chkListSQL.Items.push_back({ScriptItemName(statement), true, true});
+}
+
+void CreatingPage::btnExecuteSelectedSQLsClick() {
+    // Item k names the k-th statement of the script, as generation and loading build them.
+    std::vector<std::string> chosen;
+    const std::vector<std::string> statements = SplitStatements(memSQL.Text());
+    for (std::size_t k = 0; k < chkListSQL.Items.size(); ++k) {
+        if (chkListSQL.Items[k].Checked && k < statements.size()) chosen.push_back(statements[k]);
+    }
+    if (chkListSQL.Items.empty() || statements.size() != chkListSQL.Items.size()) {
+        host_.ShowWarning(
+            "The script does not match its item list: generate or load the script again");
+        return;
+    }
+    if (chosen.empty()) {
+        host_.ShowWarning("No statement is checked in the script list");
+        return;
+    }
+    const std::string count = std::to_string(chosen.size());
+    if (!host_.AskYesNo("Execute the " + count + " checked statement" +
+                        (chosen.size() == 1 ? "" : "s") + " of the script?"))
+        return;
+    Connect();
+    ExecuteStatements(chosen);
 }
 
 void CreatingPage::btnClearScriptClick() {

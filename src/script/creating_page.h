@@ -3,6 +3,7 @@
 // with its item list, and the script's execution on the destination.
 
 #include <string>
+#include <vector>
 
 #include "controls/controls.h"
 #include "controls/host.h"
@@ -48,6 +49,9 @@ class CreatingPage {
     void GenerateCreateIndexes(std::int32_t t);
     // Runs every ";"-ended statement of the text in one transaction; returns the count run.
     int ExecuteScript(const std::string& text);
+    // Runs the statements in one transaction: a failing one is shown and the others go on;
+    // the count run is shown at the end. Returns that count.
+    int ExecuteStatements(const std::vector<std::string>& statements);
 
     void btnCreateDomainClick();
     void btnCreateAllDomainsClick();
@@ -58,6 +62,8 @@ class CreatingPage {
     void btnExecSQLClick();
     void btnSaveScriptClick();
     void btnLoadScriptClick();
+    // Runs the statements of the checked script items, after one confirmation.
+    void btnExecuteSelectedSQLsClick();
     void btnClearScriptClick();
     void btnSaveSQLTextClick();
     void chkListSQLClick();
@@ -77,6 +83,13 @@ class CreatingPage {
     FileDialog& save_dialog_;
     Host& host_;
 };
+
+// The statements of a script: each ";" ends one, with the text before it back to the
+// previous ";". Text after the last ";" is no statement.
+std::vector<std::string> SplitStatements(const std::string& text);
+// The script item that names a statement: "Domain D_NAME", "Table CUSTOMER", "Index BYNAME",
+// or the statement's first line for any other statement.
+std::string ScriptItemName(const std::string& statement);
 
 // Writes lines (UTF-8) to a file in cp1251, each followed by CR LF. Raises
 // "Cannot create file <name>" when it cannot be written.

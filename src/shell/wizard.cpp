@@ -69,11 +69,24 @@ void Wizard::FormCreate() {
 
 void Wizard::ReadInitTexts() {
     InitTexts texts = CurrentInitTexts();
+    // Read with an empty directory first, to tell a stored directory from the default one.
+    const std::string default_directory = texts.Directory;
+    texts.Directory.clear();
     ReadInit(DescriptionFileName, texts);
+    const bool directory_stored = !texts.Directory.empty();
+    if (!directory_stored) texts.Directory = default_directory;
     databases.cbxDatabaseAliases.Text = texts.Alias;
     databases.dedtDatabaseName.Text = texts.Directory;
     databases.fedtDestDatabase.Text = texts.Database;
     databases.lbxDCharSet.Text = texts.CharSet;
+    // The source mode follows what was stored, so the first Next after a restart reads the
+    // same source as the run that wrote the file.
+    if (!texts.Alias.empty()) {
+        Select("rbtnAlias");
+    } else if (directory_stored) {
+        Select("rbtnDirectory");
+    }
+    databases.SourceModeClick();
 }
 
 InitTexts Wizard::CurrentInitTexts() const {
@@ -138,15 +151,15 @@ void Wizard::btnNextClick() {
         case kDatabases: {
             HelpTopic = 110;
             if (databases.rbtnAlias.Checked && databases.cbxDatabaseAliases.Text.empty()) {
-                host_.ShowMessage("Source Database Alias Name is Empty");
+                host_.ShowWarning("Source Database Alias Name is Empty");
                 return;
             }
             if (databases.fedtSQLfile.Text.empty()) {
-                host_.ShowMessage("SQL Script file Name is Empty");
+                host_.ShowWarning("SQL Script file Name is Empty");
                 return;
             }
             dest::SetDestinationParams(IBDatabase1, databases.Settings());
-            if (SourceTableNames.empty() || host_.AskYesNo("Reread Source Tables List?")) {
+            if (SourceTableNames.empty() || host_.AskYesNoDefaultNo("Reread Source Tables List?")) {
                 tables.ReadTableNames(databases.Source());
                 tables.BuildTableList();
                 tables.CorrectTableNames();
@@ -174,6 +187,7 @@ void Wizard::btnNextClick() {
             for (std::int32_t t = 0; t < Tables.Count(); ++t)
                 fields.CorrectFieldNames(t);
             fields.FillFieldsPage(ShownTable());
+            ShowTableName();
             HelpTopic = 120;
             break;
         }
@@ -198,6 +212,13 @@ void Wizard::btnNextClick() {
     if (page_ < kTransfer) ++page_;
     btnPrev.Enabled = true;
     if (page_ == kTransfer) btnNext.Enabled = false;
+}
+
+void Wizard::ShowTableName() {
+    ComboBox& box = fields.cbxSTableNames;
+    const bool listed = CurrentTable >= 0 && CurrentTable < static_cast<int>(box.Items.size());
+    box.ItemIndex = listed ? CurrentTable : -1;
+    box.Text = listed ? box.Items[static_cast<std::size_t>(CurrentTable)] : std::string();
 }
 
 void Wizard::btnPrevClick() {
@@ -228,7 +249,12 @@ void Wizard::btnDConnectClick() {
 }
 
 void Wizard::btnCreateIBDatabaseClick() {
-    host_.ShowMessage(dest::CreateDestination(IBDatabase1, databases.Settings()).message);
+    const dest::CreateResult r = dest::CreateDestination(IBDatabase1, databases.Settings());
+    if (r.created) {
+        host_.ShowMessage(r.message);
+    } else {
+        host_.ShowWarning(r.message);
+    }
 }
 
 void Wizard::fedtINIfileChange() {
@@ -269,28 +295,32 @@ bool Wizard::CloseQuery() {
     return true;
 }
 
-bool Wizard::Fire(std::string_view control, EventKind kind) {
-    if (Busy()) return false;
-    const auto* table = &click_;
+const Wizard::HandlerTable& Wizard::Handlers(EventKind kind) const {
     switch (kind) {
-        case EventKind::Click:
-            table = &click_;
-            break;
         case EventKind::DoubleClick:
-            table = &double_click_;
-            break;
+            return double_click_;
         case EventKind::Change:
-            table = &change_;
-            break;
+            return change_;
         case EventKind::Exit:
-            table = &exit_;
-            break;
+            return exit_;
         case EventKind::TopLeftChanged:
-            table = &top_left_;
+            return top_left_;
+        case EventKind::Click:
             break;
     }
-    auto it = table->find(control);
-    if (it == table->end()) return false;
+    return click_;
+}
+
+bool Wizard::HasHandler(std::string_view control, EventKind kind) const {
+    const HandlerTable& table = Handlers(kind);
+    return table.find(control) != table.end();
+}
+
+bool Wizard::Fire(std::string_view control, EventKind kind) {
+    if (Busy()) return false;
+    const HandlerTable& table = Handlers(kind);
+    auto it = table.find(control);
+    if (it == table.end()) return false;
     Guard(it->second);
     return true;
 }

@@ -97,6 +97,8 @@ class Wizard {
     // Runs the handler of a control's event; false when the control has none for it or the
     // wizard is busy with a long step. Errors are reported through the host.
     bool Fire(std::string_view control, EventKind kind = EventKind::Click);
+    // Whether the control has a handler for the event.
+    bool HasHandler(std::string_view control, EventKind kind = EventKind::Click) const;
     // Checks a radio button and clears the others of its group, without firing anything.
     void Select(std::string_view radio);
     // Selects a radio button and fires its click.
@@ -153,12 +155,16 @@ class Wizard {
     void Register();
     void Add(ControlRef ref);
     void Guard(const std::function<void()>& handler);
+    using HandlerTable = std::map<std::string, std::function<void()>, std::less<>>;
+    const HandlerTable& Handlers(EventKind kind) const;
     void ReadInitTexts();
     InitTexts CurrentInitTexts() const;
     void SetBusy(bool busy);
     // Runs a long step with other input kept away; the controls come back in any case.
     void RunBusy(const std::function<void()>& step);
     std::int32_t ShownTable();
+    // The Fields page's table box names the table whose fields are shown.
+    void ShowTableName();
 
     Host& host_;
     const source::SourceEngine& engine_;
@@ -167,8 +173,7 @@ class Wizard {
     int busy_ = 0;
     bool closed_ = false;
     std::vector<std::pair<std::string, ControlRef>> controls_;
-    std::map<std::string, std::function<void()>, std::less<>> click_, double_click_, change_, exit_,
-        top_left_;
+    HandlerTable click_, double_click_, change_, exit_, top_left_;
     std::vector<std::pair<Control*, bool>> saved_enabled_;
 };
 

@@ -49,6 +49,8 @@ void Wizard::Register() {
         Add(ref);
     }
 
+    // Buttons without an action (btnAdd, btnAddField, btnDelField) have no handler and stay
+    // disabled.
     auto nothing = [] {};
     click_ = {
         {"btnPrev", [this] { btnPrevClick(); }},
@@ -69,12 +71,9 @@ void Wizard::Register() {
         {"btnCreateIBDatabase", [this] { btnCreateIBDatabaseClick(); }},
         {"btnCorrectTableData", [this] { tables.btnCorrectTableDataClick(); }},
         {"btnCreateINIfile", [this] { fedtINIfileDblClick(); }},
-        {"btnAdd", nothing},
         {"btnDomainAutoCorrect", [this] { domains.btnDomainAutoCorrectClick(); }},
         {"btnReadDomains", [this] { btnReadDomainsClick(); }},
         {"btnCorrectFieldData", [this] { fields.btnCorrectFieldDataClick(); }},
-        {"btnAddField", nothing},
-        {"btnDelField", nothing},
         {"btnCreateDomain", [this] { creating.btnCreateDomainClick(); }},
         {"btnCreateAllDomains", [this] { creating.btnCreateAllDomainsClick(); }},
         {"btnCreateIBTable", [this] { creating.btnCreateIBTableClick(); }},
@@ -87,7 +86,7 @@ void Wizard::Register() {
         {"btnClearScript", [this] { creating.btnClearScriptClick(); }},
         {"btnSaveSQLText", [this] { creating.btnSaveSQLTextClick(); }},
         {"chkListSQL", [this] { creating.chkListSQLClick(); }},
-        {"btnExecuteSelectedSQLs", nothing},
+        {"btnExecuteSelectedSQLs", [this] { creating.btnExecuteSelectedSQLsClick(); }},
         {"lbxSTableNames", [this] { transfer.lbxSTableNamesClick(); }},
         {"btnTransferQuery", [this] { transfer.btnTransferQueryClick(); }},
     };
@@ -113,7 +112,15 @@ void Wizard::Register() {
         {"dedtDatabaseName", nothing},
         {"fedtINIfile", [this] { fedtINIfileChange(); }},
         {"fedtSQLfile", [this] { fedtINIfileChange(); }},
-        {"cbxSTableNames", [this] { fields.cbxSTableNamesChange(); }},
+        {"cbxSTableNames",
+         [this] {
+             // A table left out of the migration has no fields to show: the box goes back.
+             struct Shown {
+                 Wizard& wizard;
+                 ~Shown() { wizard.ShowTableName(); }
+             } shown{*this};
+             fields.cbxSTableNamesChange();
+         }},
         {"cbxDomainName", [this] { fields.cbxDomainNameChange(); }},
         {"cbxFieldType", [this] { cbxFieldTypeChange(); }},
     };

@@ -30,7 +30,9 @@ TablesPage::TablesPage(const source::SourceEngine& engine, SourceTableNameList& 
     sgrTables.SetHeaders({"\xE2\x84\x96", "Table Name", "New Name", "Use"});  // "№"
     btnCorrectTableData = MakeButton("btnCorrectTableData", "AutoCorrect");
     cbxUpperCase = MakeCheckBox("cbxUpperCase", "Upper Case for names", true);
-    chkDefaultCharSet = MakeCheckBox("chkDefaultCharSet", "Set Default Character Set", false);
+    // No step reads it: disabled, so it promises nothing.
+    chkDefaultCharSet =
+        MakeCheckBox("chkDefaultCharSet", "Set Default Character Set", false, false);
     chkServerDomains = MakeCheckBox("chkServerDomains", "Get Existing Domains", false);
     btnCreateINIfile = MakeButton("btnCreateINIfile", "Create", "Create new INI file", true, false);
     lblHint = MakeLabel("lblTablesHint", "Double click to select/unselect table for migration");

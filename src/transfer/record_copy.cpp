@@ -69,7 +69,7 @@ void TransferPage::btnTransferQueryClick() {
     if (running_) return;
     const int t = lbxSTableNames.ItemIndex;
     if (t < 0 || t >= static_cast<int>(lbxSTableNames.Items.size())) {
-        host_.ShowMessage("Select Source Table Name to copy records!");
+        host_.ShowWarning("Select Source Table Name to copy records!");
         return;
     }
     RunningScope scope(running_, OnRunning);

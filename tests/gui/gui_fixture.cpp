@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -59,7 +60,10 @@ void BoxAnswerer::Answer() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
     const bool question = box->button(QMessageBox::Yes) != nullptr;
-    boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(), question});
+    const bool default_no =
+        box->defaultButton() && box->defaultButton() == box->button(QMessageBox::No);
+    boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(), question,
+                     box->icon(), default_no});
     QAbstractButton* button = nullptr;
     if (question) {
         const bool yes = replies.empty() || replies.front();
@@ -76,15 +80,28 @@ GuiFixture::GuiFixture() {
     App();
     engine = std::make_unique<source::DesktopEngine>(
         source::OpenOptions{}, source::Aliases((dir / "aliases.ini").string()));
-    const std::string program = dir.path().string() + "/";
     std::filesystem::copy_file(std::filesystem::path(DORVASK_SOURCE_DIR) / "help" / "DORVASK.HLP",
                                dir / "DORVASK.HLP");
+    boxes = std::make_unique<BoxAnswerer>();
+    Start();
+}
+
+void GuiFixture::Start() {
+    const std::string program = dir.path().string() + "/";
     wizard = std::make_unique<Wizard>(host, *engine, WizardEnvironment{program, program});
     window = std::make_unique<gui::MainWindow>(*wizard);
     host.SetWindow(window.get(), [this] { window->Refresh(); });
-    boxes = std::make_unique<BoxAnswerer>();
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void GuiFixture::Restart() {
+    if (!wizard->ScriptGenerated) boxes->replies.push_front(true);
+    window->close();
+    ASSERT_TRUE(wizard->Closed());
+    window.reset();
+    wizard.reset();
+    Start();
 }
 
 GuiFixture::~GuiFixture() {
@@ -115,6 +132,20 @@ void GuiFixture::Type(const char* name, const std::string& text) {
 
 int GuiFixture::Page() const {
     return window->notebook()->currentIndex();
+}
+
+}  // namespace dorvask::testing
+
+namespace dorvask::testing {
+
+void GuiFixture::WalkTo(int page) {
+    Click("rbtnDirectory");
+    Type("dedtDatabaseName", ParadoxDb());
+    while (Page() < page) {
+        const int before = Page();
+        Click("btnNext");
+        ASSERT_EQ(Page(), before + 1) << (boxes->boxes.empty() ? "" : boxes->boxes.back().text);
+    }
 }
 
 }  // namespace dorvask::testing

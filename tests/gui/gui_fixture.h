@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QObject>
 #include <QTimer>
 #include <deque>
@@ -36,6 +37,8 @@ class BoxAnswerer : public QObject {
     struct Box {
         std::string title, text;
         bool question;
+        QMessageBox::Icon icon;
+        bool default_no;  // Enter answers No
     };
     std::vector<Box> boxes;
     // The texts of the boxes seen so far.
@@ -56,7 +59,12 @@ struct GuiFixture {
 
     GuiFixture();
     ~GuiFixture();
+    // Closes the window as a person would (answering Yes) and starts the wizard again over
+    // the same folder, as the next run of the program.
+    void Restart();
     Wizard& w() { return *wizard; }
+    // The wizard and its window over the folder.
+    void Start();
 
     // The widget of that object name; fails the test when there is none.
     template <typename T>
@@ -70,6 +78,9 @@ struct GuiFixture {
     // Replaces the text of a line edit by typing.
     void Type(const char* name, const std::string& text);
     int Page() const;
+    // Directory mode over the Paradox tables, then Next up to that page (no database is
+    // needed before the Transfer page).
+    void WalkTo(int page);
     std::string ParadoxDb() const { return (testkit::FixturesDir() / "paradox" / "db").string(); }
 };
 

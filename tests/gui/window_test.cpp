@@ -45,7 +45,8 @@ TEST(GuiWindow, StartsOnTheDatabasesPageWithTheCoreDefaults) {
     EXPECT_EQ(f.Find<QLineEdit>("edtDPassword")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(f.Find<QSpinBox>("upDDialect")->value(), 3);
     EXPECT_EQ(f.Find<QSpinBox>("upDDialect")->maximum(), 3);
-    EXPECT_FALSE(f.Find<QPushButton>("btnLoadScript")->isEnabled());
+    EXPECT_TRUE(f.Find<QPushButton>("btnLoadScript")->isEnabled());
+    EXPECT_FALSE(f.Find<QPushButton>("btnAddField")->isEnabled());
     EXPECT_TRUE(f.Find<QPushButton>("btnCreateINIfile")->isHidden());
     EXPECT_TRUE(f.window->findChild<QWidget*>("fedtDestDatabaseBrowse"));
     EXPECT_FALSE(f.window->findChild<QWidget*>("edtDUserNameBrowse"));

@@ -114,5 +114,86 @@ TEST(ExecuteScript, ExecuteOneSendsTheWholeScriptAsOneStatement) {
     EXPECT_THROW(f.page.btnExecSQLClick(), std::exception);
 }
 
+TEST(ScriptItems, EachStatementIsNamedByWhatItCreates) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\r\n\r\nCREATE DOMAIN D_NAME AS CHAR ( 30);", "Domain D_NAME"},
+        {"CREATE TABLE CUSTOMER (\r\n  A INTEGER\r\n  );", "Table CUSTOMER"},
+        {"create unique desc index BYNAME on T ( A);", "Index BYNAME"},
+        {"CREATE INDEX IX(A);", "Index IX"},
+        {"CREATE VIEW V AS SELECT 1 FROM T;", "CREATE VIEW V AS SELECT 1 FROM T;"},
+        {"\r\nGRANT ALL ON T TO PUBLIC;\r\n", "GRANT ALL ON T TO PUBLIC;"},
+        {"  ;", ";"},
+    };
+    for (const auto& [statement, item] : cases)
+        EXPECT_EQ(ScriptItemName(statement), item) << statement;
+    EXPECT_EQ(SplitStatements("A;\r\nB;C"), (std::vector<std::string>{"A;", "\r\nB;"}));
+}
+
+TEST(ExecuteScript, ExecuteSelectedRunsTheCheckedItemsAfterOneQuestion) {
+    ScriptFixture f;
+    f.page.memSQL.SetText(
+        "CREATE TABLE T1 (A INTEGER);\r\n\r\nCREATE TABLE T2 (A INTEGER);\r\n\r\n"
+        "CREATE TABLE T3 (A INTEGER);\r\nCREATE TABLE T2 (B INTEGER);\r\n");
+    for (const char* item : {"Table T1", "Table T2", "Table T3", "Table T2"})
+        f.page.chkListSQL.Items.push_back({item, true, true});
+    f.page.chkListSQL.Items[1].Checked = false;
+
+    // No: nothing runs.
+    f.host.answers = {false};
+    f.page.btnExecuteSelectedSQLsClick();
+    EXPECT_EQ(f.host.questions,
+              std::vector<std::string>{"Execute the 3 checked statements of the script?"});
+    EXPECT_TRUE(f.host.messages.empty());
+
+    // Yes: the checked statements in one run, counted as the whole script is; the second
+    // CREATE TABLE T2 fails, as T2 exists by then, and is shown.
+    f.page.chkListSQL.Items[1].Checked = true;
+    f.page.chkListSQL.Items[2].Checked = false;
+    f.page.btnExecuteSelectedSQLsClick();
+    ASSERT_EQ(f.host.messages.size(), 2u);
+    EXPECT_NE(f.host.messages[0].find("T2"), std::string::npos) << f.host.messages[0];
+    EXPECT_EQ(f.host.messages[1], "2 SQL scripts executed");
+    std::vector<std::string> tables;
+    f.transaction.Start();
+    dest::ListDestinationTables(f.query, tables);
+    EXPECT_EQ(tables, (std::vector<std::string>{"T1", "T2"}));
+    f.transaction.Commit();
+
+    // A script edited away from its items, or nothing checked: a warning, nothing runs.
+    const std::size_t questions = f.host.questions.size();
+    f.page.memSQL.SetText("CREATE TABLE T9 (A INTEGER);");
+    f.page.btnExecuteSelectedSQLsClick();
+    f.page.btnClearScriptClick();
+    f.page.btnExecuteSelectedSQLsClick();
+    EXPECT_EQ(f.host.questions.size(), questions);
+    ASSERT_EQ(f.host.messages.size(), 4u);
+    EXPECT_EQ(f.host.messages[2],
+              "The script does not match its item list: generate or load the script again");
+}
+
+TEST(ExecuteScript, ALoadedScriptGetsItsItemsAndRunsAgain) {
+    ScriptFixture f;
+    testkit::WriteFile(f.dir / "saved.sql",
+                       "CREATE DOMAIN D_A AS INTEGER;\r\n\r\nCREATE TABLE T1 (\r\n  A D_A\r\n  "
+                       ");\r\n\r\nCREATE INDEX BYA ON T1 ( A);\r\n\r\n");
+    f.host.files = {(f.dir / "saved.sql").string()};
+    f.page.btnLoadScriptClick();
+    EXPECT_EQ(f.dialog.FileName, (f.dir / "saved.sql").string());
+    ASSERT_EQ(f.page.memSQL.Lines.size(), 8u);
+    EXPECT_EQ(f.page.memSQL.Lines[0], "CREATE DOMAIN D_A AS INTEGER;");
+    std::vector<std::string> items;
+    for (const CheckListItem& item : f.page.chkListSQL.Items) {
+        EXPECT_TRUE(item.Checked && item.Enabled);
+        items.push_back(item.Text);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Domain D_A", "Table T1", "Index BYA"}));
+    f.page.btnExecuteSelectedSQLsClick();
+    EXPECT_EQ(f.host.messages.back(), "3 SQL scripts executed");
+
+    // A cancelled dialog keeps the script.
+    f.page.btnLoadScriptClick();
+    EXPECT_EQ(f.page.chkListSQL.Items.size(), 3u);
+}
+
 }  // namespace
 }  // namespace dorvask

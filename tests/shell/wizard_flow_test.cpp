@@ -32,7 +32,7 @@ TEST(WizardFlow, StartsOnTheDatabasesPageWithItsDefaults) {
     EXPECT_EQ(w.Get<Grid>("sgrIndexes").Cell(4, 0), "Unigue");
     EXPECT_EQ(w.Get<Control>("btnNext").Caption, "&Next >");
     EXPECT_EQ(w.Get<Control>("btnCreateIBDatabase").Hint, "Create Database");
-    EXPECT_FALSE(w.Get<Control>("btnLoadScript").Enabled);
+    EXPECT_TRUE(w.Get<Control>("btnLoadScript").Enabled);
     EXPECT_FALSE(w.Get<Control>("btnCreateINIfile").Visible);
     EXPECT_EQ(w.Get<Memo>("memSQLText").Lines, std::vector<std::string>{"memSQLText"});
 }
@@ -45,6 +45,19 @@ TEST(WizardFlow, EveryControlHasANameOfItsOwn) {
         EXPECT_TRUE(names.insert(name).second) << name << " twice";
     }
     EXPECT_GT(names.size(), 100u);
+}
+
+TEST(WizardFlow, NoButtonIsEnabledWithoutAnAction) {
+    WizardFixture f;
+    int buttons = 0;
+    for (const auto& [name, ref] : f.w().AllControls()) {
+        if (name.rfind("btn", 0) != 0) continue;
+        ++buttons;
+        const Control& c = *f.w().FindControl(name);
+        EXPECT_TRUE(f.w().HasHandler(name) || !c.Enabled) << name << " does nothing";
+    }
+    EXPECT_GT(buttons, 20);
+    EXPECT_FALSE(f.w().tables.chkDefaultCharSet.Enabled) << "no step reads it";
 }
 
 TEST(WizardFlow, StoredInitTextsAndAliasesAreReadAtStart) {
@@ -71,6 +84,29 @@ TEST(WizardFlow, StoredInitTextsAndAliasesAreReadAtStart) {
     f.w().databases.fedtINIfile.Text = "";
     f.w().Fire("fedtSQLfile", EventKind::Change);
     EXPECT_FALSE(f.w().btnNext.Enabled);
+}
+
+TEST(WizardFlow, TheStoredSourceChoosesTheSourceMode) {
+    struct Case {
+        const char* init;
+        bool alias_mode;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"[Init]\r\nDirectory=/data/\r\n", false},
+        {"[Init]\r\nAlias=alpha\r\nDirectory=/data/\r\n", true},
+        {"[Init]\r\nAlias=alpha\r\n", true},
+    };
+    for (const Case& c : cases) {
+        WizardFixture f;
+        testkit::WriteFile(f.dir / "migrate.ini", c.init);
+        f.Start();
+        const DatabasesPage& d = f.w().databases;
+        EXPECT_EQ(d.rbtnAlias.Checked, c.alias_mode) << c.init;
+        EXPECT_EQ(d.rbtnDirectory.Checked, !c.alias_mode) << c.init;
+        EXPECT_EQ(d.cbxDatabaseAliases.Enabled, c.alias_mode) << c.init;
+        EXPECT_EQ(d.dedtDatabaseName.Enabled, !c.alias_mode) << c.init;
+    }
 }
 
 TEST(WizardFlow, DatabasesPageChecks) {
