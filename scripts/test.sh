@@ -19,3 +19,6 @@ trap '"$PWD/scripts/fbserver.sh" stop' EXIT
 eval "$("$PWD/scripts/fbserver.sh" env)"
 
 ctest --preset "$preset" -j "$(nproc)" "$@"
+
+# A few seconds of each reader's fuzz target over its corpus.
+"$PWD/scripts/fuzz.sh" 5

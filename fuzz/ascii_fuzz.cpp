@@ -1,0 +1,8 @@
+#include "fuzz/fuzz_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace dorvask::fuzz;
+    std::vector<std::string> parts = SplitParts(data, size, kAsciiFiles.size());
+    ReadWholeTable(WriteParts(kAsciiFiles, parts) / kAsciiFiles.front());
+    return 0;
+}
