@@ -60,14 +60,17 @@ std::vector<char32_t> CodePoints(const std::string& utf8) {
 }
 
 // A word reads plausibly when it is letters of one script, all lower case, all upper case or
-// capitalised.
+// capitalised. Latin words are mostly plain ASCII letters: one made of accented letters alone
+// is Cyrillic (or other) text read in a Western code page.
 bool Plausible(const std::vector<char32_t>& word) {
     if (word.empty()) return false;
     Script script = Script::None;
     std::size_t upper = 0;
+    std::size_t accented = 0;
     bool lower_seen = false;
     for (std::size_t i = 0; i < word.size(); ++i) {
         Letter l = Classify(word[i]);
+        if (word[i] >= 0x80) ++accented;
         if (l.script == Script::None) return false;
         if (script == Script::None) script = l.script;
         if (l.script != script) return false;
@@ -80,7 +83,7 @@ bool Plausible(const std::vector<char32_t>& word) {
             lower_seen = true;
         }
     }
-    return true;
+    return script != Script::Latin || word.size() < 4 || 2 * accented <= word.size();
 }
 
 bool IsWordByte(unsigned char b) {

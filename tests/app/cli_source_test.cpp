@@ -127,6 +127,10 @@ TEST(CliSource, DescribeEveryFixtureAsTextAndJson) {
             Result json = Cli({"describe", "--json", Fixtures(sub), table});
             EXPECT_EQ(json.status, 0) << json.err;
             EXPECT_EQ(json.out.rfind("{\"table\":", 0), 0u) << json.out;
+            // Only the table whose header names the wrong code page is doubted.
+            EXPECT_EQ(json.out.find("the text looks like") != std::string::npos,
+                      table == "NOTE1251.DB")
+                << json.out;
         }
     }
     Result r = Cli({"describe", "--json", Fixtures("dbase"), "dbase_83.dbf"});

@@ -1,0 +1,107 @@
+// A header's code page is checked against the text it decodes: a much better reading in a
+// common code page is told with the option that applies it, and nothing changes by itself.
+
+#include <gtest/gtest.h>
+
+#include "model/text.h"
+#include "source/dbase/dbase_table.h"
+#include "source/paradox/paradox_table.h"
+#include "source/paradox/px_format.h"
+#include "testkit/dbase_writer.h"
+#include "testkit/fixtures.h"
+#include "testkit/paradox_writer.h"
+
+namespace dorvask::source {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kRussian = {
+    "Иванов Иван Петрович",   "Москва, ул. Ленина, д. 5",
+    "Счёт оплачен полностью", "Поставка оборудования для склада",
+    "примечание к заказу",    "ООО \"Ромашка\""};
+const std::vector<std::string> kWestern = {"Müller GmbH",  "Große Straße 12", "Café élégant",
+                                           "Crème brûlée", "Bäckerei Schön",  "Señor Núñez"};
+
+std::string WarningsOf(const SourceTable& t) {
+    std::string out;
+    for (const SourceWarning& w : t.Warnings())
+        out += w.text;
+    return out;
+}
+
+TEST(CodePageCheck, HeadersThatLieAreToldAndNothingElse) {
+    struct Case {
+        const char* what;
+        bool paradox;
+        int claimed;  // Paradox code page, or dBase language driver byte
+        const char* stored_in;
+        const std::vector<std::string>* texts;
+        std::string override_page;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"936 holding 1251", true, 936, "CP1251", &kRussian, "",
+         "T.DB: the header says code page 936, the text looks like 1251; use --codepage 1251 "
+         "(or T.DB:1251)"},
+        {"437 holding 866", true, 437, "CP866", &kRussian, "", "looks like 866;"},
+        {"1251 holding 1251", true, 1251, "CP1251", &kRussian, "", ""},
+        {"1252 holding 1252", true, 1252, "CP1252", &kWestern, "", ""},
+        {"850 holding 850", true, 850, "CP850", &kWestern, "", ""},
+        {"overridden", true, 936, "CP1251", &kRussian, "CP1251", ""},
+        {"dBase 437 holding 866", false, 0x01, "CP866", &kRussian, "",
+         "t.dbf: the header says code page 437, the text looks like 866"},
+        {"dBase 1252 holding 1251", false, 0x03, "CP1251", &kRussian, "", "looks like 1251;"},
+        {"dBase 866 holding 866", false, 0x65, "CP866", &kRussian, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempDir dir;
+        std::vector<std::string> stored;
+        for (const std::string& t : *c.texts)
+            stored.push_back(text::Convert(t, "UTF-8", c.stored_in));
+        std::unique_ptr<SourceTable> table;
+        OpenOptions options;
+        options.codepage = c.override_page;
+        if (c.paradox) {
+            testkit::PxTableSpec spec;
+            spec.codepage = c.claimed;
+            spec.fields = {{"Text", paradox::kAlpha, 60}};
+            std::vector<std::vector<testkit::PxCell>> rows;
+            for (const std::string& s : stored)
+                rows.push_back({testkit::PxCell::Text(s)});
+            testkit::WriteParadoxTable(dir / "T.DB", spec, rows);
+            table = OpenParadoxTable(dir / "T.DB", options);
+        } else {
+            testkit::DbfWriter w(
+                {0x03, static_cast<std::uint8_t>(c.claimed), 0, {{"TEXT", 'C', 60}}});
+            for (const std::string& s : stored)
+                w.Add({s});
+            table = OpenDbaseTable(w.Write(dir / "t.dbf"), options);
+        }
+        std::string warnings = WarningsOf(*table);
+        if (*c.warning == '\0') {
+            EXPECT_EQ(warnings, "");
+        } else {
+            EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+            EXPECT_TRUE(table->Warnings().back().data_loss);
+        }
+        // The header's page stays in force until the user says otherwise.
+        table->First();
+        EXPECT_EQ(table->AsText(0), text::Convert(stored[0], table->CodePage().c_str(), "UTF-8"));
+    }
+}
+
+TEST(CodePageCheck, TooLittleTextTellsNothing) {
+    testkit::TempDir dir;
+    testkit::PxTableSpec spec;
+    spec.codepage = 936;
+    spec.fields = {{"Text", paradox::kAlpha, 20}};
+    testkit::WriteParadoxTable(
+        dir / "T.DB", spec,
+        {{testkit::PxCell::Text(text::Convert("Иван Пётр", "UTF-8", "CP1251"))}});
+    EXPECT_TRUE(OpenParadoxTable(dir / "T.DB", {})->Warnings().empty());
+}
+
+}  // namespace
+}  // namespace dorvask::source
