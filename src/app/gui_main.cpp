@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--version") {
-            std::cout << "dorvask " << dorvask::kVersion << "\n";
+            std::cout << "dorvask " << dorvask::kVersion << "\n"
+                      << dorvask::ShippedFileLine("help:    ", "DORVASK.HLP") << "\n"
+                      << dorvask::ShippedFileLine("settings:", "dorvask.ini") << "\n";
             return 0;
         }
         if (arg == "--help" || arg == "-h") {

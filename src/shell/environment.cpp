@@ -51,6 +51,22 @@ bool IsWritableDirectory(const std::string& dir) {
     return true;
 }
 
+std::string SharedFile(const std::string& program_dir, const std::string& name) {
+    fs::path dir = fs::path(program_dir);
+    if (!dir.has_filename()) dir = dir.parent_path();  // "bin/" names the folder "bin"
+    const fs::path beside = dir / name;
+    const fs::path shared = dir.parent_path() / "share" / "dorvask" / name;
+    std::error_code ec;
+    if (!fs::exists(beside, ec) && fs::exists(shared, ec)) return shared.string();
+    return beside.string();
+}
+
+std::string ShippedFileLine(const std::string& label, const std::string& name) {
+    const std::string path = SharedFile(ProgramDirectory(), name);
+    std::error_code ec;
+    return label + " " + path + (fs::exists(path, ec) ? "" : " (missing)");
+}
+
 WizardEnvironment EnvironmentFor(const std::string& program_dir) {
     WizardEnvironment env;
     env.program_dir = WithSeparator(program_dir);

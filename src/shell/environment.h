@@ -22,6 +22,13 @@ std::string UserDataDirectory();
 // True when a file can be made in the directory (tried, not guessed from permissions:
 // the superuser passes permission checks but not a read-only file system).
 bool IsWritableDirectory(const std::string& dir);
+// A file the programs ship, such as the help book or the settings: beside the program (a
+// build tree), else in ../share/dorvask/ (an installed layout). When neither has it, the
+// path beside the program, so a message names where it was looked for first.
+std::string SharedFile(const std::string& program_dir, const std::string& name);
+// "LABEL PATH" of a shipped file of this program, with "(missing)" when it is not there,
+// so --version shows which help book and settings file a program would use.
+std::string ShippedFileLine(const std::string& label, const std::string& name);
 // The environment for a program in that directory.
 WizardEnvironment EnvironmentFor(const std::string& program_dir);
 // The environment of this process.

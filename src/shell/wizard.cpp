@@ -48,7 +48,7 @@ void Wizard::FormCreate() {
     ScriptGenerated = false;
     CurrentTable = 0;
     HelpTopic = 110;
-    HelpFile = environment_.program_dir + "DORVASK.HLP";
+    HelpFile = SharedFile(environment_.program_dir, "DORVASK.HLP");
     databases.fedtDestDatabase.Text = dir + "new.gdb";
     databases.fedtSQLfile.Text = dir + "migrate.sql";
     databases.fedtINIfile.Text = dir + "migrate.ini";

@@ -1,4 +1,5 @@
-// The dorvask program itself: its version without a display, its help book beside it.
+// The dorvask program itself: its version without a display, with the help book and settings
+// file it found beside it.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,11 @@ TEST(GuiProgram, PrintsItsVersionWithoutADisplayAndShipsItsHelpBook) {
     while (std::fgets(buffer, sizeof buffer, pipe))
         out += buffer;
     EXPECT_EQ(pclose(pipe), 0) << out;
-    EXPECT_EQ(out, std::string("dorvask ") + kVersion + "\n");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), std::string("dorvask ") + kVersion + "\n");
+    EXPECT_NE(out.find("help:     " + (dir / "DORVASK.HLP").string() + "\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("settings: " + (dir / "dorvask.ini").string() + "\n"), std::string::npos)
+        << out;
     EXPECT_TRUE(std::filesystem::exists(dir / "DORVASK.HLP"));
 }
 

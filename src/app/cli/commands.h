@@ -24,7 +24,8 @@ int RunDump(const Words& words);
 int RunCheck(const Words& words);
 int RunCreate(const Words& words);
 
-// The whole migration.
+// The whole migration, and its proof.
 int RunMigrate(const Words& words);
+int RunVerify(const Words& words);
 
 }  // namespace dorvask::cli

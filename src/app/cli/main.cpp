@@ -8,6 +8,7 @@
 #include "app/cli/args.h"
 #include "app/cli/commands.h"
 #include "dorvask/version.h"
+#include "shell/environment.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ const Command kCommands[] = {
     {"check", "check that the destination database can be reached", RunCheck},
     {"create", "create the destination database", RunCreate},
     {"migrate", "migrate a source into the destination, as the wizard does", RunMigrate},
+    {"verify", "compare every record of a migration's source and destination", RunVerify},
 };
 
 void PrintHelp(std::ostream& out) {
@@ -31,7 +33,7 @@ void PrintHelp(std::ostream& out) {
         out << "  " << name << std::string(12 - name.size(), ' ') << c.summary << "\n";
     }
     out << "\nRun 'dorvask-cli COMMAND --help' for the options of a command.\n"
-        << "Exit status: 0 done, 1 done but some records failed, 2 error.\n";
+        << "Exit status: 0 done, 1 done but some records failed or differ, 2 error.\n";
 }
 
 }  // namespace
@@ -43,7 +45,8 @@ int main(int argc, char** argv) {
         return words.empty() ? 2 : 0;
     }
     if (words[0] == "--version") {
-        std::cout << "dorvask-cli " << dorvask::kVersion << "\n";
+        std::cout << "dorvask-cli " << dorvask::kVersion << "\n"
+                  << dorvask::ShippedFileLine("settings:", "dorvask.ini") << "\n";
         return 0;
     }
     for (const Command& c : kCommands) {

@@ -1,0 +1,69 @@
+// The copy's type mapping, as the verification reads it back.
+
+#include <gtest/gtest.h>
+
+#include "model/types.h"
+#include "verify/value_match.h"
+
+namespace dorvask::verify {
+namespace {
+
+TEST(ValueArrived, FollowsTheCopysTypeMapping) {
+    const ValueText null;
+    struct Case {
+        int type;
+        ValueText src, dst;
+        bool arrived;
+    };
+    const Case cases[] = {
+        {ftString, "abc", "abc   ", true},  // CHAR pads with blanks
+        {ftString, "abc", "abd", false},
+        {ftString, "", null, true},  // empty text as NULL
+        {ftString, null, "", true},  // NULL at a key arrives as an empty text
+        {ftString, null, "x", false},
+        {ftString, "x", null, false},
+        {ftInteger, "42", "42", true},
+        {ftInteger, "42", "43", false},
+        {ftInteger, "", null, false},
+        {ftFloat, "0.1", "0.10000000000000001", true},
+        {ftFloat, "0.1", "0.1001", false},
+        {ftFloat, "1.5", "not a number", false},
+        {ftCurrency, "12.3400", "12.34", true},  // DECIMAL ( 9, 2 )
+        {ftCurrency, "12.3400", "12.35", false},
+        {ftBCD, "-12.50", "-12.5", true},
+        {ftBoolean, "true", "1", true},
+        {ftBoolean, "false", "0", true},
+        {ftBoolean, "true", "0", false},
+        {ftDate, "2024-03-01", "2024-03-01", true},
+        {ftDate, "0001-01-01", null, true},  // dates before year 1 as NULL
+        {ftDate, "2024-03-01", null, false},
+        {ftTime, "13:05:09.250", "13:05:09.2500", true},
+        {ftTime, "13:05:09", "13:05:10.0000", false},
+        {ftDateTime, "2024-03-01T13:05:09", "2024-03-01 13:05:09.0000", true},
+        {ftDateTime, "2024-03-01T13:05:09", "2024-03-02 13:05:09.0000", false},
+        {ftMemo, "line 1\r\nline 2", "line 1\r\nline 2", true},
+        {ftMemo, "line", "line ", false},
+        {ftBlob, std::string("\0\x01", 2), std::string("\0\x01", 2), true},
+        {ftBlob, std::string("\0\x01", 2), std::string("\0\x02", 2), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ValueArrived(c.type, c.src, c.dst), c.arrived)
+            << FieldTypeName(c.type) << " " << ShowValue(c.type, c.src) << " -> "
+            << ShowValue(c.type, c.dst);
+    }
+}
+
+TEST(ShowValue, KeepsLongAndBinaryValuesReadable) {
+    EXPECT_EQ(ShowValue(ftString, std::nullopt), "NULL");
+    EXPECT_EQ(ShowValue(ftString, "abc"), "'abc'");
+    EXPECT_EQ(ShowValue(ftMemo, std::string(100, 'x')), "'" + std::string(60, 'x') + "...'");
+    std::string cyrillic;
+    for (int i = 0; i < 70; ++i)
+        cyrillic += "\xD0\x96";  // never cut inside a character
+    EXPECT_EQ(ShowValue(ftString, cyrillic), "'" + cyrillic.substr(0, 120) + "...'");
+    EXPECT_EQ(ShowValue(ftBlob, std::string("\x01\xAB", 2)), "01ab (2 bytes)");
+    EXPECT_EQ(ShowValue(ftBlob, std::string(20, '\0')), std::string(32, '0') + "... (20 bytes)");
+}
+
+}  // namespace
+}  // namespace dorvask::verify
