@@ -1,9 +1,12 @@
 #include "testkit/run_program.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "testkit/fixtures.h"
 
 namespace dorvask::testkit {
 
@@ -32,6 +35,32 @@ int RunProgram(const std::vector<std::string>& args, std::string& out) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ProgramResult RunIn(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+    TempDir tmp("dorvask-run");
+    const std::string out_file = (tmp / "out").string(), err_file = (tmp / "err").string();
+    ProgramResult r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || (!cwd.empty() && chdir(cwd.c_str()) != 0)) _exit(126);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(out_file);
+    r.err = ReadFile(err_file);
+    return r;
 }
 
 }  // namespace dorvask::testkit

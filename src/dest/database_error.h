@@ -1,16 +1,41 @@
 #pragma once
 // The one error the destination layer raises. Errors that come from the client library or
 // the server carry the library's own formatted status text, unchanged, so a person sees
-// exactly what Firebird said.
+// exactly what Firebird said, and the status codes, so a caller can tell an error of one
+// row from an error of the connection or the database itself.
 
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace dorvask::dest {
 
 class DatabaseError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit DatabaseError(const std::string& text, std::vector<std::int64_t> codes = {},
+                           std::string sqlstate = {})
+        : std::runtime_error(text), codes_(std::move(codes)), sqlstate_(std::move(sqlstate)) {}
+
+    // The Firebird error codes of the status vector, in order; empty for errors of our own.
+    const std::vector<std::int64_t>& Codes() const { return codes_; }
+    const std::string& SqlState() const { return sqlstate_; }
+    // True when the connection or the database itself failed (I/O, disk full, lost
+    // connection, shutdown, corruption): nothing more can be written, so a copy must stop
+    // instead of failing row after row.
+    bool Fatal() const;
+    // The first line of the message: the server's own reason, without the detail lines.
+    std::string FirstLine() const;
+
+  private:
+    std::vector<std::int64_t> codes_;
+    std::string sqlstate_;
 };
+
+// A fault raised at the start of every statement execution while set, so that the handling
+// of a database that fails mid-copy can be exercised without breaking a real one.
+void SetExecuteFault(std::function<void()> fault);
+void RaiseExecuteFault();
 
 }  // namespace dorvask::dest

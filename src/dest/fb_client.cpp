@@ -42,4 +42,22 @@ std::string FormatStatus(Firebird::IStatus* status) {
     return text;
 }
 
+DatabaseError StatusError(Firebird::IStatus* status) {
+    std::vector<std::int64_t> codes;
+    std::string sqlstate;
+    if (status != nullptr) {
+        const intptr_t* v = status->getErrors();
+        for (std::size_t i = 0; v != nullptr && v[i] != isc_arg_end;) {
+            if (v[i] == isc_arg_gds) codes.push_back(static_cast<std::int64_t>(v[i + 1]));
+            i += v[i] == isc_arg_cstring ? 3 : 2;
+        }
+        if (v != nullptr) {
+            char state[6] = {};
+            fb_sqlstate(state, v);
+            sqlstate.assign(state, strnlen(state, sizeof state));
+        }
+    }
+    return DatabaseError(FormatStatus(status), std::move(codes), std::move(sqlstate));
+}
+
 }  // namespace dorvask::dest::fb

@@ -17,6 +17,8 @@ Firebird::IUtil* Util();
 
 // The status text as the client library formats it (lines joined with "\n").
 std::string FormatStatus(Firebird::IStatus* status);
+// The error of a failed call: the formatted text with the status codes and SQLSTATE.
+DatabaseError StatusError(Firebird::IStatus* status);
 
 // A status object for one sequence of calls; a failing call throws Firebird::FbException.
 class Status {
@@ -39,7 +41,7 @@ auto Call(F&& f) {
     try {
         return f(status.get());
     } catch (const Firebird::FbException& e) {
-        throw DatabaseError(FormatStatus(e.getStatus()));
+        throw StatusError(e.getStatus());
     }
 }
 

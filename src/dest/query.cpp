@@ -131,6 +131,7 @@ void Query::Prepare() {
 }
 
 void Query::Execute() {
+    RaiseExecuteFault();
     RequireReady("execute the statement");
     if (!Prepared()) Prepare();
     Close();

@@ -2,14 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <set>
 
 #include "dest/database.h"
+#include "dest/database_error.h"
 #include "dest/query.h"
 #include "dest/transaction.h"
 #include "model/text.h"
 #include "model/types.h"
+#include "transfer/error_file.h"
 #include "transfer/transfer_page.h"
 
 namespace dorvask {
@@ -23,14 +25,23 @@ constexpr double kLastOldDay = -693592;
 
 // The source positions whose values identify a row in the log: the table's primary-key
 // fields among its first 15, else the second, third and fourth fields.
-std::set<int> KeyPositions(const TFieldDataList& fields, std::int32_t t) {
-    std::set<int> keys;
+struct KeyPositions {
+    std::set<int> positions;
+    // Positions of text fields of the real primary key: a NULL there is sent as the empty
+    // text, which the key column accepts. Everywhere else a NULL stays NULL, since number
+    // and date columns refuse the empty text and the row would be lost.
+    std::set<int> empty_text_for_null;
+};
+
+KeyPositions FindKeyPositions(const TFieldDataList& fields, std::int32_t t) {
+    KeyPositions keys;
     for (const TFieldData& f : fields) {
         if (f.TableIndex == t && f.InPrimaryKey && f.FieldNo >= 1 && f.FieldNo <= 15) {
-            keys.insert(f.FieldNo - 1);
+            keys.positions.insert(f.FieldNo - 1);
+            if (f.FieldType == ftString) keys.empty_text_for_null.insert(f.FieldNo - 1);
         }
     }
-    if (keys.empty()) keys = {1, 2, 3};
+    if (keys.positions.empty()) keys.positions = {1, 2, 3};
     return keys;
 }
 
@@ -42,10 +53,53 @@ std::string KeyValue(const std::string& utf8) {
     return "\"" + value + "\"";
 }
 
-std::string ErrorLine(std::int64_t row, const std::string& key) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%6lld", static_cast<long long>(row));
-    return std::string(number) + " Insert Error with Key: " + key;
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+// A typed value in the source field's own form; the client converts it to the column's type.
+void SetTypedValue(dest::Param& p, const Value& v, bool empty_text_as_null) {
+    switch (v.kind) {
+        case Value::Kind::Integer:
+            p.SetInteger(v.integer);
+            break;
+        case Value::Kind::Boolean:
+            p.SetInteger(v.integer ? 1 : 0);
+            break;
+        case Value::Kind::Float:
+            p.SetFloat(v.real);
+            break;
+        case Value::Kind::Currency:
+        case Value::Kind::Bcd:
+            if (v.text.empty()) {
+                p.SetFloat(v.real);
+            } else {
+                p.SetDecimal(v.text);
+            }
+            break;
+        case Value::Kind::Date:
+            p.SetDate(v.real);
+            break;
+        case Value::Kind::Time:
+            p.SetTime(v.real);
+            break;
+        case Value::Kind::DateTime:
+            p.SetDateTime(v.real);
+            break;
+        case Value::Kind::Binary:
+            p.SetBlob(v.text);
+            break;
+        case Value::Kind::Text:
+            if (v.text.empty() && empty_text_as_null) {
+                p.SetNull();
+            } else {
+                p.SetText(v.text);
+            }
+            break;
+        case Value::Kind::Null:
+            p.SetNull();
+            break;
+    }
 }
 
 // Keeps the window's other input away while the copy runs, and lets it back in any case.
@@ -65,6 +119,10 @@ struct RunningScope {
 
 }  // namespace
 
+std::string MissingMemoError::Describe(const std::string& table, const source::MissingMemoFile& m) {
+    return table + ": the memo file " + m.file + " is missing";
+}
+
 void TransferPage::btnTransferQueryClick() {
     if (running_) return;
     const int t = lbxSTableNames.ItemIndex;
@@ -72,12 +130,6 @@ void TransferPage::btnTransferQueryClick() {
         host_.ShowWarning("Select Source Table Name to copy records!");
         return;
     }
-    RunningScope scope(running_, OnRunning);
-    counts_ = TransferCounts{};
-    const std::string source_name =
-        t < source_table_names_.Count()
-            ? source_table_names_[static_cast<std::size_t>(t)]
-            : text::Utf8ToCp1251(lbxSTableNames.Items[static_cast<std::size_t>(t)]);
     std::string dest_table;
     const int d = lbxDTableNames.ItemIndex;
     if (d >= 0 && d < static_cast<int>(lbxDTableNames.Items.size())) {
@@ -85,12 +137,25 @@ void TransferPage::btnTransferQueryClick() {
     } else if (tables_.Contains(t)) {
         dest_table = text::Cp1251ToUtf8(tables_[t].NewName.str());
     }
-    RunCopy(t, source_name, dest_table);
+    CopyTable(t, dest_table, true);
+}
+
+std::string TransferPage::SourceNameAt(std::int32_t t) const {
+    return t < source_table_names_.Count()
+               ? source_table_names_[static_cast<std::size_t>(t)]
+               : text::Utf8ToCp1251(lbxSTableNames.Items.at(static_cast<std::size_t>(t)));
+}
+
+void TransferPage::CopyTable(std::int32_t t, const std::string& dest_table, bool confirm) {
+    if (running_) return;
+    RunningScope scope(running_, OnRunning);
+    counts_ = TransferCounts{};
+    RunCopy(t, SourceNameAt(t), dest_table, confirm);
 }
 
 void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
-                           const std::string& dest_table) {
-    const std::set<int> keys = KeyPositions(fields_, t);
+                           const std::string& dest_table, bool confirm) {
+    const KeyPositions keys = FindKeyPositions(fields_, t);
     bool dates_switch = false, binary_switch = false;
     for (const TFieldData& f : fields_) {
         dates_switch = dates_switch || f.FieldType == ftDate || f.FieldType == ftDateTime;
@@ -107,16 +172,48 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     const int field_count = src.FieldCount();
     lblRecCount.Caption = std::to_string(counts_.records);
     const std::string source_utf8 = text::Cp1251ToUtf8(source_name);
+    for (const source::SourceWarning& w : src.Warnings())
+        warnings_.Add(source_utf8, w.text, w.data_loss);
 
-    if (!host_.AskYesNo("Copy " + std::to_string(counts_.records) + " records from " + source_utf8 +
-                        " to " + dest_table + " ?")) {
+    // A missing memo file stops the table before its first row unless the person chose to
+    // copy the records with those fields empty.
+    if (const auto memo = src.MissingMemo()) {
+        bool as_null = missing_memos == MissingMemos::Null;
+        if (missing_memos == MissingMemos::Ask) {
+            as_null = host_.AskYesNo("The memo file " + memo->file +
+                                     " is missing. Copy the records with these fields empty "
+                                     "(NULL)?");
+        }
+        if (!as_null) throw MissingMemoError(source_utf8, *memo);
+        src.SetMissingMemosNull(true);
+    }
+
+    // Emptying the destination is only worth it when the copy can succeed: the first record,
+    // with its memo and blob values, must be readable before anything is deleted.
+    src.First();
+    if (!src.Eof()) {
+        try {
+            for (int i = 0; i < field_count; ++i)
+                (void)src.GetValue(i);
+        } catch (const std::exception& e) {
+            throw source::SourceError(
+                source_utf8 + " was not copied, its first record cannot be read: " + e.what() +
+                ". The table " + dest_table + " was left as it is.");
+        }
+    }
+
+    if (confirm && !host_.AskYesNo("Copy " + std::to_string(counts_.records) + " records from " +
+                                   source_utf8 + " to " + dest_table + " ?")) {
         return;
     }
 
     std::string buffer;  // the one buffer binary values pass through
-    std::ofstream error_file;
-    const std::string error_name = ErrorFileName(dest_table);
+    ErrorFile error_file(dest_table, table1_.DatabaseName.kind == source::SourceId::Kind::Directory
+                                         ? std::filesystem::path(table1_.DatabaseName.name)
+                                         : std::filesystem::path());
+    bool error_file_failed = false;
     bool busy = false;
+    std::int64_t committed = 0;
     std::exception_ptr run_error;
 
     try {
@@ -125,11 +222,12 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
         memReport.Lines = {source_utf8 + " > " + dest_table + " :"};
         query_.Close();
         if (chkEmptyTable.Checked &&
-            host_.AskYesNo("Empty table " + dest_table + " before data transfer?")) {
+            (!confirm || host_.AskYesNo("Empty table " + dest_table + " before data transfer?"))) {
             try {
                 query_.SetText("Delete FROM " + SafeTableName(dest_table));
                 query_.Execute();
-            } catch (const std::exception&) {
+            } catch (const dest::DatabaseError& e) {
+                if (e.Fatal()) throw;
                 // Rows left behind make their inserts fail, and those are logged.
             }
             transaction_.Commit();
@@ -153,18 +251,24 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
             try {
                 if (row % 10 == 0) {
                     transaction_.Commit();
+                    committed = counts_.inserted;
+                    if (CancelRequested && CancelRequested()) {
+                        --counts_.read;  // this row was not taken up
+                        counts_.cancelled = true;
+                        break;
+                    }
                     if (!transaction_.Active()) transaction_.Start();
                     ProgressBar1.Position = static_cast<int>(row);
                     host_.ProcessEvents();
                 }
                 for (int i = 0; i < field_count; ++i) {
-                    const bool is_key = keys.count(i) > 0;
+                    const bool is_key = keys.positions.count(i) > 0;
                     const Value v = src.GetValue(i);
                     const std::uint8_t type = src.Type(i);
                     if (is_key) key += (key.empty() ? "" : ",") + KeyValue(source::FormatValue(v));
                     dest::Param p = query_.Params(i);
                     if (v.IsNull()) {
-                        if (is_key) {
+                        if (keys.empty_text_for_null.count(i) > 0) {
                             p.SetText("");
                         } else {
                             p.SetNull();
@@ -182,70 +286,25 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                             p.SetBlob(buffer);
                         }
                     } else {
-                        switch (v.kind) {
-                            case Value::Kind::Integer:
-                                p.SetInteger(v.integer);
-                                break;
-                            case Value::Kind::Boolean:
-                                p.SetInteger(v.integer ? 1 : 0);
-                                break;
-                            case Value::Kind::Float:
-                                p.SetFloat(v.real);
-                                break;
-                            case Value::Kind::Currency:
-                            case Value::Kind::Bcd:
-                                if (v.text.empty()) {
-                                    p.SetFloat(v.real);
-                                } else {
-                                    p.SetDecimal(v.text);
-                                }
-                                break;
-                            case Value::Kind::Date:
-                                p.SetDate(v.real);
-                                break;
-                            case Value::Kind::Time:
-                                p.SetTime(v.real);
-                                break;
-                            case Value::Kind::DateTime:
-                                p.SetDateTime(v.real);
-                                break;
-                            case Value::Kind::Binary:
-                                p.SetBlob(v.text);
-                                break;
-                            case Value::Kind::Text:
-                                if (v.text.empty() && chkEmptyStrToNull.Checked && !is_key) {
-                                    p.SetNull();
-                                } else {
-                                    p.SetText(v.text);
-                                }
-                                break;
-                            case Value::Kind::Null:
-                                p.SetNull();
-                                break;
-                        }
+                        SetTypedValue(p, v, chkEmptyStrToNull.Checked && !is_key);
                     }
                 }
                 query_.Execute();
                 ++counts_.inserted;
-            } catch (const std::exception&) {
-                ++counts_.failed;
-                try {
-                    memReport.Lines.push_back("Rec N " + std::to_string(row) + ": " +
-                                              text::Cp1251ToUtf8(key));
-                    if (!error_file.is_open()) {
-                        error_file.open(error_name, std::ios::binary | std::ios::trunc);
-                        if (!error_file)
-                            throw std::runtime_error("Cannot create file " + error_name);
-                        counts_.error_file = error_name;
-                    }
-                    const std::string line = ErrorLine(row, key) + "\r\n";
-                    if (!error_file.write(line.data(), static_cast<std::streamsize>(line.size())))
-                        throw std::runtime_error("Cannot write to " + error_name);
-                } catch (const std::exception&) {
-                    memReport.Lines.clear();
-                }
+            } catch (const dest::DatabaseError& e) {
+                // A broken connection or database fails every row after it: stop at once.
+                if (e.Fatal()) throw;
+                RowFailed(row, key, e.what(), error_file, error_file_failed, source_utf8);
+            } catch (const std::exception& e) {
+                RowFailed(row, key, e.what(), error_file, error_file_failed, source_utf8);
             }
         }
+    } catch (const dest::DatabaseError& e) {
+        if (e.Fatal()) {
+            counts_.fatal = true;
+            counts_.inserted = committed;  // what is really in the destination
+        }
+        run_error = std::current_exception();
     } catch (...) {
         run_error = std::current_exception();
     }
@@ -254,9 +313,19 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     buffer.clear();
     buffer.shrink_to_fit();
     if (busy) host_.SetBusy(false);
+    counts_.lost_memo_values = src.LostMemoValues();
     table1_.Close();
-    if (error_file.is_open()) error_file.close();
-    if (transaction_.Active()) transaction_.Commit();
+    error_file.Close();
+    counts_.error_file = error_file.Name();
+    if (counts_.fatal) {
+        // The connection is gone; its own error is the one to show.
+        try {
+            if (transaction_.Active()) transaction_.Rollback();
+        } catch (const std::exception&) {
+        }
+    } else if (transaction_.Active()) {
+        transaction_.Commit();
+    }
     ProgressBar1.Visible = false;
     query_.Close();
     char totals[96];
@@ -264,17 +333,51 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                   static_cast<long long>(counts_.inserted),
                   static_cast<long long>(counts_.records));
     memReport.Lines.push_back(totals);
-    if (counts_.failed > 0) {
-        memReport.Lines.push_back("Look for records with errors in file " + error_name);
-    }
     // Every record read is accounted for: inserted or failed.
     std::string accounting = std::to_string(counts_.read) +
                              " records read: " + std::to_string(counts_.inserted) + " inserted, " +
                              std::to_string(counts_.failed) + " failed";
     if (run_error) accounting += "; the copy stopped early";
+    if (counts_.cancelled) accounting += "; the copy was cancelled";
     memReport.Lines.push_back(accounting);
-    host_.ShowMessage(totals);
+    if (counts_.lost_memo_values > 0) {
+        warnings_.Add(source_utf8,
+                      std::to_string(counts_.lost_memo_values) +
+                          " memo values were lost: their memo file is missing, the fields "
+                          "were copied empty (NULL)",
+                      true);
+    }
+    const std::vector<Warning> table_warnings = warnings_.For(source_utf8);
+    if (!table_warnings.empty()) {
+        memReport.Lines.emplace_back("Warnings:");
+        for (const Warning& w : table_warnings)
+            memReport.Lines.push_back("  " + w.text);
+    }
+    if (!counts_.error_file.empty()) {
+        memReport.Lines.push_back("Look for records with errors in file " +
+                                  std::filesystem::absolute(counts_.error_file).string());
+    }
+    if (confirm) host_.ShowMessage(totals);
     if (run_error) std::rethrow_exception(run_error);
+}
+
+void TransferPage::RowFailed(std::int64_t row, const std::string& key, const std::string& message,
+                             ErrorFile& error_file, bool& error_file_failed,
+                             const std::string& source_utf8) {
+    ++counts_.failed;
+    memReport.Lines.push_back("Rec N " + std::to_string(row) + ": " + text::Cp1251ToUtf8(key) +
+                              " \xE2\x80\x94 " + FirstLine(message));
+    if (OnRowFailed) OnRowFailed(row, text::Cp1251ToUtf8(key), message);
+    try {
+        error_file.Write(row, key);
+    } catch (const std::exception& e) {
+        // Said once; the rows are still counted and listed in the report.
+        if (!error_file_failed) {
+            memReport.Lines.push_back(e.what());
+            warnings_.Add(source_utf8, e.what());
+        }
+        error_file_failed = true;
+    }
 }
 
 }  // namespace dorvask

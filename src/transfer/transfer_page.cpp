@@ -22,16 +22,6 @@ std::string SafeTableName(const std::string& name) {
     return quoted + "\"";
 }
 
-std::string ErrorFileName(const std::string& table) {
-    std::string name;
-    for (char c : table)
-        name += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
-    for (std::size_t at = name.find(".."); at != std::string::npos; at = name.find("..")) {
-        name.replace(at, 2, "__");
-    }
-    return name + ".TXT";
-}
-
 TransferPage::TransferPage(SourceTableNameList& source_table_names, TTableDataList& tables,
                            TFieldDataList& fields, WarningList& warnings,
                            const source::SourceEngine& engine, SourceTableObject& table1,

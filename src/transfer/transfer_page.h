@@ -27,15 +27,35 @@ struct TransferCounts {
     std::int64_t read = 0;     // rows taken from the source
     std::int64_t inserted = 0;
     std::int64_t failed = 0;
-    std::string error_file;  // empty when no row failed
+    std::string error_file;  // the error file written; empty when no row failed
+    // The connection or the database failed: the copy stopped at once and `inserted` counts
+    // the committed rows only.
+    bool fatal = false;
+    bool cancelled = false;             // stopped after a commit on request
+    std::int64_t lost_memo_values = 0;  // values of a missing memo file copied as NULL
 };
+
+// What the copy does when a table's memo file is missing.
+enum class MissingMemos { Ask, Null, Stop };
+
+// The table was not copied because its memo file is missing and the fields were not to be
+// copied empty.
+class MissingMemoError : public source::SourceError {
+  public:
+    MissingMemoError(const std::string& table, source::MissingMemoFile memo)
+        : source::SourceError(Describe(table, memo)), memo_(std::move(memo)) {}
+    const source::MissingMemoFile& Memo() const { return memo_; }
+
+  private:
+    static std::string Describe(const std::string& table, const source::MissingMemoFile& memo);
+    source::MissingMemoFile memo_;
+};
+
+class ErrorFile;
 
 // A destination table name for a statement: as it is when it is a plain upper-case
 // identifier, otherwise between double quotes with embedded quotes doubled.
 std::string SafeTableName(const std::string& name);
-// The error file's name: the table name with path separators and ".." made harmless,
-// followed by ".TXT", so it always lands in the current directory.
-std::string ErrorFileName(const std::string& table);
 
 class TransferPage {
   public:
@@ -64,14 +84,29 @@ class TransferPage {
     void BuildInsertStatement(const std::string& table);
     // "Transfer Data": copies the chosen source table. Not started again while it runs.
     void btnTransferQueryClick();
+    // Copies the source table at position t into dest_table; with confirm the person is
+    // asked before the copy and before the emptying, and shown the totals. Errors that end
+    // the copy are raised after the closing steps.
+    void CopyTable(std::int32_t t, const std::string& dest_table, bool confirm);
+    // The source table name at position t (cp1251).
+    std::string SourceNameAt(std::int32_t t) const;
     bool Running() const { return running_; }
     const TransferCounts& LastCounts() const { return counts_; }
 
     // Told when a copy starts and ends, so the window can keep other input away.
     std::function<void(bool running)> OnRunning;
+    // Asked after every commit; true stops the copy there.
+    std::function<bool()> CancelRequested;
+    // Told of every failed row with the whole message (key text UTF-8).
+    std::function<void(std::int64_t row, const std::string& key, const std::string& message)>
+        OnRowFailed;
+    MissingMemos missing_memos = MissingMemos::Ask;
 
   private:
-    void RunCopy(std::int32_t t, const std::string& source_name, const std::string& dest_table);
+    void RunCopy(std::int32_t t, const std::string& source_name, const std::string& dest_table,
+                 bool confirm);
+    void RowFailed(std::int64_t row, const std::string& key, const std::string& message,
+                   ErrorFile& error_file, bool& error_file_failed, const std::string& source_utf8);
 
     SourceTableNameList& source_table_names_;
     TTableDataList& tables_;

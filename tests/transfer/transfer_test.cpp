@@ -1,11 +1,16 @@
 // The record copy on a real embedded Firebird database, driven through the wizard.
 
 #include <gtest/gtest.h>
+#include <ibase.h>
 #include <unistd.h>
 
+#include <memory>
+
+#include "dest/database_error.h"
 #include "source/paradox/px_format.h"
 #include "testkit/paradox_writer.h"
 #include "testkit/wizard_fixture.h"
+#include "transfer/copy_all.h"
 
 namespace dorvask::testing {
 namespace {
@@ -19,10 +24,11 @@ using Rows = std::vector<std::vector<PxCell>>;
 // A source folder of Paradox tables, a wizard walked to the Creating page, and the error
 // files in the temporary folder (the current directory during the test).
 struct Migration : WizardFixture {
-    std::filesystem::path src = dir / "src";
+    std::filesystem::path src;
     std::string old_cwd;
 
-    Migration() {
+    // With source_in_cwd the run reads its tables from the current directory.
+    explicit Migration(bool source_in_cwd = false) : src(source_in_cwd ? dir.path() : dir / "src") {
         std::filesystem::create_directories(src);
         old_cwd = std::filesystem::current_path().string();
         if (chdir(dir.path().c_str()) != 0) ADD_FAILURE() << "chdir";
@@ -138,9 +144,19 @@ TEST(Transfer, AFailedRowIsCountedReportedAndLogged) {
     TransferCounts c = m.Transfer("T.DB");
     EXPECT_EQ(c.inserted, 9);
     EXPECT_EQ(c.failed, 1);
-    EXPECT_NE(std::find(m.Report().begin(), m.Report().end(), "Rec N 7: \"3\""), m.Report().end());
-    EXPECT_EQ(m.Report()[m.Report().size() - 2], "Look for records with errors in file T.TXT");
-    EXPECT_EQ(m.Report().back(), "10 records read: 9 inserted, 1 failed");
+    // The report gives the first line of the server's reason.
+    EXPECT_NE(std::find_if(m.Report().begin(), m.Report().end(),
+                           [](const std::string& line) {
+                               return line.rfind(
+                                          "Rec N 7: \"3\" \xE2\x80\x94 violation of PRIMARY "
+                                          "or UNIQUE KEY constraint",
+                                          0) == 0 &&
+                                      line.find('\n') == std::string::npos;
+                           }),
+              m.Report().end());
+    EXPECT_EQ(m.Report()[m.Report().size() - 2], "10 records read: 9 inserted, 1 failed");
+    EXPECT_EQ(m.Report().back(),
+              "Look for records with errors in file " + (m.dir / "T.TXT").string());
     EXPECT_EQ(testkit::ReadFile(m.dir / "T.TXT"), "     7 Insert Error with Key: \"3\"\r\n");
 }
 
@@ -159,26 +175,47 @@ TEST(Transfer, LongKeyValuesAreCutInTheLog) {
               "     2 Insert Error with Key: \"" + std::string(20, 'K') + " ...\"\r\n");
 }
 
-TEST(Transfer, WithoutAPrimaryKeyTheSecondToFourthFieldsIdentifyARow) {
-    Migration m;
-    PxTableSpec spec;
-    spec.fields = {{"A", px::kLong},
-                   {"B", px::kLong},
-                   {"C", px::kDate},
-                   {"D", px::kAlpha, 5},
-                   {"E", px::kLong}};
-    m.Table("T.DB", spec,
-            {{PxCell::Int(1), PxCell::Int(2), PxCell::Date(2020, 5, 17), PxCell::Text("x"),
-              PxCell::Int(9)},
-             {PxCell::Int(1), PxCell::Null(), PxCell::Date(2021, 1, 2), PxCell::Null(),
-              PxCell::Null()}});
-    m.ToCreating();
-    m.Execute();
-    TransferCounts c = m.Transfer("T.DB");
-    EXPECT_EQ(c.inserted, 1);
-    // A NULL at a key position is passed as empty text, which an INTEGER column refuses.
-    EXPECT_EQ(testkit::ReadFile(m.dir / "T.TXT"),
-              "     2 Insert Error with Key: \"\",\"2021-01-02\",\"\"\r\n");
+TEST(Transfer, ANullIsSentAsEmptyTextOnlyForATextFieldOfThePrimaryKey) {
+    struct Case {
+        const char* what;
+        int key_fields;
+        std::vector<std::string> expected;  // A..E of the row with NULLs
+    };
+    for (const Case& c : {
+             Case{"no primary key: positions 1 to 3 stay NULL",
+                  0,
+                  {"1", "<null>", "<null>", "<null>", "<null>"}},
+             Case{"a text field of the key gets the empty text",
+                  4,
+                  {"1", "7", "2021-01-02", "", "<null>"}},
+         }) {
+        Migration m;
+        PxTableSpec spec;
+        spec.fields = {{"A", px::kLong},
+                       {"B", px::kLong},
+                       {"C", px::kDate},
+                       {"D", px::kAlpha, 5},
+                       {"E", px::kLong}};
+        spec.key_fields = c.key_fields;
+        Rows rows = {{PxCell::Int(1), PxCell::Int(2), PxCell::Date(2020, 5, 17), PxCell::Text("x"),
+                      PxCell::Int(9)}};
+        if (c.key_fields == 0) {
+            rows.push_back(
+                {PxCell::Int(1), PxCell::Null(), PxCell::Null(), PxCell::Null(), PxCell::Null()});
+        } else {
+            rows.push_back({PxCell::Int(1), PxCell::Int(7), PxCell::Date(2021, 1, 2),
+                            PxCell::Null(), PxCell::Null()});
+        }
+        m.Table("T.DB", spec, rows);
+        m.ToCreating();
+        m.Execute();
+        TransferCounts counts = m.Transfer("T.DB");
+        EXPECT_EQ(counts.inserted, 2) << c.what;
+        EXPECT_EQ(counts.failed, 0) << c.what;
+        auto got = m.Select("select A, B, C, trim(D), E from T order by B nulls first");
+        ASSERT_EQ(got.size(), 2u) << c.what;
+        EXPECT_EQ(got[c.key_fields == 0 ? 0 : 1], c.expected) << c.what;
+    }
 }
 
 TEST(Transfer, ADestinationWithFewerColumnsFailsEveryRow) {
@@ -290,6 +327,160 @@ TEST(Transfer, CyrillicTextArrivesReadable) {
         EXPECT_EQ(rows[0][0], utf8) << charset;
         EXPECT_EQ(rows[0][1].substr(0, utf8.size()), utf8) << charset;
     }
+}
+
+TEST(Transfer, TheErrorFileNeverReplacesAFileItDidNotWrite) {
+    const std::string earlier = "     1 Insert Error with Key: \"1\"\r\n";
+    const std::string ascii_rows = "1,\"a\"\r\n2,\"b\"\r\n";
+    struct Case {
+        const char* what;
+        bool ascii_source_in_cwd;
+        std::string file_before;  // T.TXT in the current directory; empty: none
+        std::string written;      // the error file's name
+    };
+    for (const Case& c : {
+             Case{"no file of that name", false, "", "T.TXT"},
+             Case{"a file of the user", false, "keep me\n", "T.errors.TXT"},
+             Case{"an earlier run's error file", false, earlier, "T.TXT"},
+             Case{"the ASCII table being read", true, ascii_rows, "T.errors.TXT"},
+         }) {
+        Migration m(c.ascii_source_in_cwd);
+        if (c.ascii_source_in_cwd) {
+            testkit::WriteFile(m.src / "T.SCH",
+                               "[T]\r\nFiletype=VARYING\r\nDelimiter=\"\r\nSeparator=,\r\n"
+                               "CharSet=ascii\r\nField1=ID,Float,20,04,00\r\n"
+                               "Field2=NAME,Char,10,00,20\r\n");
+        } else {
+            m.Table("T.DB", IdName(), Numbered(2));
+        }
+        if (!c.file_before.empty()) testkit::WriteFile(m.dir / "T.TXT", c.file_before);
+        m.ToCreating();
+        m.Execute("CREATE TABLE T (ID INTEGER);");  // every row fails
+        TransferCounts counts = m.Transfer(c.ascii_source_in_cwd ? "T.TXT" : "T.DB");
+        EXPECT_EQ(counts.failed, 2) << c.what;
+        EXPECT_EQ(counts.error_file, c.written) << c.what;
+        const std::string keys[2] = {c.ascii_source_in_cwd ? "a" : "1",
+                                     c.ascii_source_in_cwd ? "b" : "2"};
+        EXPECT_EQ(testkit::ReadFile(m.dir / c.written),
+                  "     1 Insert Error with Key: \"" + keys[0] +
+                      "\"\r\n     2 Insert Error with Key: \"" + keys[1] + "\"\r\n")
+            << c.what;
+        if (c.written != "T.TXT") {
+            EXPECT_EQ(testkit::ReadFile(m.dir / "T.TXT"), c.file_before) << c.what;
+        }
+        EXPECT_EQ(m.Report().back(),
+                  "Look for records with errors in file " + (m.dir / c.written).string())
+            << c.what;
+    }
+}
+
+TEST(Transfer, ATableWhoseFirstRecordCannotBeReadIsNotEmptied) {
+    Migration m;
+    PxTableSpec spec;
+    spec.fields = {{"ID", px::kLong}, {"NOTE", px::kMemo, 10}};
+    spec.key_fields = 1;
+    m.Table("T.DB", spec,
+            {{PxCell::Int(1), PxCell::Text(std::string(300, 'a'))},
+             {PxCell::Int(2), PxCell::Text(std::string(300, 'b'))}});
+    m.ToCreating();
+    m.Execute();
+    ASSERT_EQ(m.Transfer("T.DB").inserted, 2);
+    std::filesystem::remove(m.src / "T.MB");
+    m.host.errors.clear();
+    TransferCounts again = m.Transfer("T.DB");
+    EXPECT_EQ(again.inserted, 0);
+    ASSERT_EQ(m.host.errors.size(), 1u);
+    EXPECT_NE(m.host.errors[0].find("T.DB was not copied"), std::string::npos) << m.host.errors[0];
+    EXPECT_EQ(m.Select("select count(*) from T")[0][0], "2") << "the destination keeps its rows";
+}
+
+// A disk that fills up mid-copy, as the server reports it.
+void FailExecutionsAfter(int executions) {
+    auto count = std::make_shared<int>(0);
+    dest::SetExecuteFault([count, executions] {
+        if (++*count > executions) {
+            throw dest::DatabaseError(
+                "I/O error during \"write\" operation for file \"/data/dest.fdb\"\n"
+                "-Error while trying to write to file\n-No space left on device",
+                {isc_io_error, isc_io_write_err}, "58030");
+        }
+    });
+}
+
+struct NoFault {
+    ~NoFault() { dest::SetExecuteFault(nullptr); }
+};
+
+TEST(Transfer, ADatabaseErrorStopsTheCopyAtOnce) {
+    Migration m;
+    m.Table("T.DB", IdName(), Numbered(40));
+    m.ToCreating();
+    m.Execute();
+    NoFault no_fault;
+    FailExecutionsAfter(1 + 25);  // the emptying, then rows 1 to 25
+    TransferCounts c = m.Transfer("T.DB");
+    dest::SetExecuteFault(nullptr);
+    EXPECT_TRUE(c.fatal);
+    EXPECT_EQ(c.failed, 0) << "no flood of failed rows";
+    EXPECT_EQ(c.inserted, 19) << "the rows committed at row 20";
+    EXPECT_TRUE(c.error_file.empty());
+    ASSERT_EQ(m.host.errors.size(), 1u);
+    EXPECT_NE(m.host.errors[0].find("No space left on device"), std::string::npos);
+    EXPECT_EQ(m.Select("select count(*) from T")[0][0], "19");
+}
+
+TEST(Transfer, RowErrorsAndDatabaseErrorsAreToldApart) {
+    struct Case {
+        std::vector<std::int64_t> codes;
+        std::string sqlstate;
+        bool fatal;
+    };
+    for (const Case& c : {
+             Case{{isc_unique_key_violation}, "23000", false},
+             Case{{isc_convert_error}, "22018", false},
+             Case{{isc_arith_except, isc_string_truncation}, "22001", false},
+             Case{{isc_transliteration_failed}, "22018", false},
+             Case{{isc_io_error, isc_io_write_err}, "", true},
+             Case{{isc_network_error, isc_net_write_err}, "08006", true},
+             Case{{isc_att_shutdown}, "", true},
+             Case{{isc_shutdown}, "", true},
+             Case{{}, "08003", true},
+         }) {
+        EXPECT_EQ(dest::DatabaseError("x", c.codes, c.sqlstate).Fatal(), c.fatal)
+            << (c.codes.empty() ? 0 : c.codes[0]) << " " << c.sqlstate;
+    }
+}
+
+TEST(Transfer, CopyAllTakesEveryUsedTableAndStopsOnADatabaseError) {
+    Migration m;
+    for (const char* name : {"A.DB", "B.DB", "C.DB"})
+        m.Table(name, IdName(), Numbered(25));
+    m.ToCreating();
+    m.Execute();
+    NoFault no_fault;
+    CopyAllResult all = CopyAllTables(m.w().transfer, m.w().Tables, m.w().Fields, m.w().Warnings);
+    ASSERT_EQ(all.tables.size(), 3u);
+    EXPECT_EQ(all.inserted, 75);
+    EXPECT_EQ(all.tables[1].destination, "B");
+    EXPECT_TRUE(m.host.questions.empty()) << "no questions while copying all";
+
+    // Cancelled at the first commit: the rows before it stay.
+    CopyAllCallbacks cancel_at_once;
+    cancel_at_once.cancel = [] { return true; };
+    all = CopyAllTables(m.w().transfer, m.w().Tables, m.w().Fields, m.w().Warnings, cancel_at_once);
+    ASSERT_EQ(all.tables.size(), 1u);
+    EXPECT_TRUE(all.cancelled);
+    EXPECT_EQ(all.tables[0].counts.inserted, 9);
+
+    // The disk fills up during B: C is not tried.
+    FailExecutionsAfter(1 + 25 + 1 + 12);
+    all = CopyAllTables(m.w().transfer, m.w().Tables, m.w().Fields, m.w().Warnings);
+    dest::SetExecuteFault(nullptr);
+    ASSERT_EQ(all.tables.size(), 2u);
+    EXPECT_TRUE(all.stopped);
+    EXPECT_NE(all.stop_message.find("No space left on device"), std::string::npos);
+    EXPECT_EQ(all.tables[1].counts.inserted, 9);
+    EXPECT_EQ(all.inserted, 25 + 9);
 }
 
 TEST(Transfer, NoSourceTableChosen) {

@@ -5,12 +5,12 @@
 namespace dorvask::cli {
 
 void CliHost::ShowMessage(const std::string& text) {
-    log_ << "dorvask: " << text << "\n";
+    if (!quiet) log_ << "dorvask: " << text << "\n";
     messages_.push_back(text);
 }
 
 bool CliHost::AskYesNo(const std::string& text) {
-    log_ << "dorvask: " << text << " Yes\n";
+    if (!quiet) log_ << "dorvask: " << text << " Yes\n";
     return true;
 }
 

@@ -29,6 +29,8 @@ class CliHost : public Host {
     // Errors shown since the last call.
     std::vector<std::string> TakeErrors();
     std::vector<std::string> TakeMessages();
+    // With quiet only errors reach the log.
+    bool quiet = false;
     // Called at every pass through ProcessEvents during a record copy.
     std::function<void()> OnProgress;
 

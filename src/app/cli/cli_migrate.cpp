@@ -13,11 +13,13 @@
 #include "app/cli/cli_host.h"
 #include "app/cli/commands.h"
 #include "app/cli/dest_options.h"
+#include "app/cli/migrate_summary.h"
 #include "dest/operations.h"
 #include "model/text.h"
 #include "shell/wizard.h"
 #include "source/dbase/code_pages.h"
 #include "source/desktop_engine.h"
+#include "transfer/copy_all.h"
 
 namespace dorvask::cli {
 
@@ -46,10 +48,10 @@ constexpr const char* kHelp =
     "                      the default administrator password setting. Never on argv.\n"
     "  --create            \"Create\" the database when it does not exist yet\n\n"
     "Files (Databases page):\n"
-    "  --ini FILE          the description file (default migrate.ini beside the program,\n"
-    "                      or in the per-user data directory when that is not writable)\n"
+    "  --ini FILE          the description file (default migrate.ini in the current\n"
+    "                      directory)\n"
     "  --sql FILE          \"Select SQL Script\": where the script is saved (default\n"
-    "                      migrate.sql beside the description file's default)\n\n"
+    "                      migrate.sql in the current directory)\n\n"
     "Tables page:\n"
     "  --tables A.DB,B.DBF the tables to migrate (\"Use\"); default all\n"
     "  --no-upper-case     clear \"Upper Case for names\"\n"
@@ -67,15 +69,28 @@ constexpr const char* kHelp =
     "Transfer page:\n"
     "  --no-empty          clear \"Empty Table before transfer\"\n"
     "  --keep-old-dates    clear \"Dates prior 01.01.0001 as NULL\"\n"
-    "  --keep-empty-strings clear \"Empty String as NULL\"\n\n"
+    "  --keep-empty-strings clear \"Empty String as NULL\"\n"
+    "  --missing-memos M   what to do with a table whose memo file is missing: stop\n"
+    "                      (default; the table is not copied) or null (copy its records\n"
+    "                      with those fields empty; the summary counts the lost values)\n\n"
+    "Output:\n"
+    "  --json              the summary as one JSON object on standard output (per table:\n"
+    "                      source, destination, read, inserted, failed, seconds, warnings;\n"
+    "                      totals; exit_status)\n"
+    "  --quiet             print only errors and the final line\n\n"
     "Every question the wizard asks is answered so that the migration goes on; every\n"
-    "message goes to the log on standard error. Rows that cannot be inserted are written to\n"
-    "<TABLE>.TXT in the current directory, as the wizard does.\n\n"
-    "Exit status: 0 every record arrived, 1 some records failed (they are listed),\n"
-    "2 the migration stopped on an error.\n";
+    "message goes to the log on standard error, as does the progress on a terminal. Rows\n"
+    "that cannot be inserted are written to <TABLE>.TXT in the current directory (or\n"
+    "<TABLE>.errors.TXT when a file of that name exists that is not an earlier error file);\n"
+    "the summary names each error file and gives each row's reason.\n\n"
+    "Exit status: 0 every record arrived; 1 some records failed, a table was skipped, a\n"
+    "script statement was refused or a warning means lost or altered data; 2 a table could\n"
+    "not be copied or the migration stopped on an error (a database error ends it at once).\n";
 
 struct Stop : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit Stop(const std::string& what, bool was_logged = false)
+        : std::runtime_error(what), logged(was_logged) {}
+    bool logged;
 };
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -92,7 +107,7 @@ std::vector<std::string> SplitList(const std::string& text) {
 void Press(Wizard& w, CliHost& host, std::string_view control) {
     w.Fire(control);
     std::vector<std::string> errors = host.TakeErrors();
-    if (!errors.empty()) throw Stop(errors.front());
+    if (!errors.empty()) throw Stop(errors.front(), true);
 }
 
 void ChooseOption(Wizard& w, const std::string& value, const char* option,
@@ -111,51 +126,74 @@ bool LocalFileExists(const std::string& database) {
     return std::filesystem::exists(database, ec);
 }
 
-// A line of the table summary.
-std::string TableLine(const std::string& name, const TransferCounts& c, double seconds) {
-    char line[256];
-    double rate = seconds > 0 ? static_cast<double>(c.read) / seconds : 0;
-    // Padded by characters, not bytes, so Cyrillic names keep the columns straight.
-    std::string padded = name;
-    std::size_t chars = 0;
-    for (unsigned char ch : name)
-        chars += (ch & 0xC0) != 0x80;
-    if (chars < 24) padded += std::string(24 - chars, ' ');
-    std::snprintf(line, sizeof line, "%s %10lld %10lld %8lld %9.2f %10.0f", padded.c_str(),
-                  static_cast<long long>(c.read), static_cast<long long>(c.inserted),
-                  static_cast<long long>(c.failed), seconds, rate);
-    return line;
+bool IsRemote(const std::string& database) {
+    // "C:..." is a drive letter, not a host.
+    const std::size_t colon = database.find(':');
+    return colon != std::string::npos && colon > 1;
 }
+
+// The last line of a server message names the cause most precisely ("-Table T already
+// exists"); the first is the general kind ("unsuccessful metadata update").
+std::string Cause(const std::string& message) {
+    std::string text = message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    std::string last =
+        text.substr(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+    if (!last.empty() && last[0] == '-') last.erase(0, 1);
+    return last;
+}
+
+bool ExistsAlready(const std::string& message) {
+    return message.find("already exists") != std::string::npos ||
+           message.find("attempt to store duplicate value") != std::string::npos;
+}
+
+// Says what a person reads on standard output; nothing with --json or --quiet.
+struct Say {
+    bool silent;
+    template <typename T>
+    Say& operator<<(const T& v) {
+        if (!silent) std::cout << v;
+        return *this;
+    }
+};
 
 int Migrate(const Args& args) {
     const bool by_alias = args.Has("alias");
     if (by_alias == args.Has("source"))
         throw UsageError("give either --source DIR or --alias NAME");
     dest::DestinationSettings settings = DestinationSettingsFromArgs(args);
+    const bool json = args.Has("json"), quiet = args.Has("quiet");
+    const std::string missing_memos = args.ValueOr("missing-memos", "stop");
+    if (missing_memos != "stop" && missing_memos != "null")
+        throw UsageError("unknown value '" + missing_memos + "' of --missing-memos");
 
     const std::string codepage = args.ValueOr("codepage", "");
     source::OpenOptions open_options;
     if (!codepage.empty()) open_options.codepage = source::ResolveCodePage(codepage);
     source::DesktopEngine engine(open_options);
     CliHost host(std::cerr);
+    host.quiet = quiet;
     Wizard w(host, engine, DetectEnvironment());
     DatabasesPage& db = w.databases;
+    Say say{json || quiet};
 
     // Databases page: the files first, since naming a description file reads its Init section.
-    if (auto sql = args.Value("sql")) {
-        db.fedtSQLfile.Text = std::filesystem::absolute(*sql).string();
-        w.Fire("fedtSQLfile", EventKind::Change);
-    }
-    if (auto ini = args.Value("ini")) {
-        db.fedtINIfile.Text = std::filesystem::absolute(*ini).string();
-        w.Fire("fedtINIfile", EventKind::Change);
-    }
+    // Both default to the current directory, where the error files go as well.
+    db.fedtSQLfile.Text = std::filesystem::absolute(args.ValueOr("sql", "migrate.sql")).string();
+    w.Fire("fedtSQLfile", EventKind::Change);
+    db.fedtINIfile.Text = std::filesystem::absolute(args.ValueOr("ini", "migrate.ini")).string();
+    w.Fire("fedtINIfile", EventKind::Change);
+    source::SourceId source_id;
     if (by_alias) {
         w.Choose("rbtnAlias");
         db.cbxDatabaseAliases.Text = *args.Value("alias");
+        source_id = {source::SourceId::Kind::Alias, db.cbxDatabaseAliases.Text};
     } else {
         w.Choose("rbtnDirectory");
         db.dedtDatabaseName.Text = std::filesystem::absolute(*args.Value("source")).string();
+        source_id = {source::SourceId::Kind::Directory, db.dedtDatabaseName.Text};
     }
     db.fedtDestDatabase.Text = settings.database;
     db.edtDUserName.Text = settings.user;
@@ -169,21 +207,32 @@ int Migrate(const Args& args) {
     db.cbxPageSize.Text = settings.page_size;
     db.upDDialect.Text = std::to_string(settings.dialect);
 
-    std::cout << "Source       " << (by_alias ? "alias " : "")
-              << (by_alias ? db.cbxDatabaseAliases.Text : db.dedtDatabaseName.Text) << "\n";
-    std::cout << "Destination  " << settings.database;
-    if (args.Has("create")) {
-        bool exists = LocalFileExists(settings.database);
-        if (!exists && settings.database.find(':') != std::string::npos) {
-            dest::Database probe;
-            exists = dest::CheckDestination(probe, db.Settings()).ok;
-        }
-        if (!exists) {
-            Press(w, host, "btnCreateIBDatabase");
-            std::cout << " (created)";
-        }
+    // Nothing is created before the source is known to have tables.
+    if (!by_alias && !std::filesystem::is_directory(source_id.name))
+        throw Stop("the source directory " + source_id.name + " does not exist");
+    std::vector<std::string> table_names;
+    try {
+        table_names = engine.TableNames(source_id);
+    } catch (const std::exception& e) {
+        throw Stop(std::string("the source cannot be read: ") + e.what());
     }
-    std::cout << "\n";
+    if (table_names.empty()) throw Stop("the source " + source_id.name + " has no tables");
+
+    say << "Source       " << (by_alias ? "alias " : "") << source_id.name << "\n";
+    std::string destination_line = "Destination  " + settings.database;
+    bool exists = LocalFileExists(settings.database);
+    if (!exists && IsRemote(settings.database)) {
+        dest::Database probe;
+        exists = dest::CheckDestination(probe, db.Settings()).ok;
+    }
+    if (!exists && !args.Has("create"))
+        throw Stop("the database " + settings.database +
+                   " does not exist; use --create to make it");
+    if (!exists) {
+        Press(w, host, "btnCreateIBDatabase");
+        destination_line += " (created)";
+    }
+    say << destination_line << "\n";
     host.TakeMessages();
 
     Press(w, host, "btnNext");  // Databases -> Tables
@@ -235,88 +284,103 @@ int Migrate(const Args& args) {
     Press(w, host, "btnGenerateAll");
     Press(w, host, "btnSaveScript");
     Press(w, host, "btnExecScript");
+    MigrateSummary summary;
     std::vector<std::string> script_messages = host.TakeMessages();
-    const std::size_t failed_statements = script_messages.empty() ? 0 : script_messages.size() - 1;
-    std::cout << "Script       " << w.SaveDialog1.FileName << ": "
-              << (script_messages.empty() ? std::string("not run") : script_messages.back());
-    if (failed_statements > 0) {
-        std::cout << ", " << failed_statements
-                  << " refused (see the log; objects that exist already are refused)";
+    const std::size_t refused = script_messages.empty() ? 0 : script_messages.size() - 1;
+    std::string other_cause;
+    for (std::size_t i = 0; i < refused; ++i) {
+        if (ExistsAlready(script_messages[i])) continue;
+        ++summary.refused_statements;
+        if (other_cause.empty()) other_cause = Cause(script_messages[i]);
     }
-    std::cout << "\n";
+    say << "Script       " << w.SaveDialog1.FileName << ": "
+        << (script_messages.empty() ? std::string("not run") : script_messages.back());
+    if (refused > 0) {
+        say << ", " << refused << " refused (see the log"
+            << (other_cause.empty() ? "; objects that exist already are refused)"
+                                    : "): " + other_cause);
+    }
+    say << "\n";
 
     Press(w, host, "btnNext");  // Creating -> Transfer
     TransferPage& tp = w.transfer;
     tp.chkEmptyTable.Checked = !args.Has("no-empty");
     tp.chkNullDates.Checked = !args.Has("keep-old-dates");
     tp.chkEmptyStrToNull.Checked = !args.Has("keep-empty-strings");
+    tp.missing_memos = missing_memos == "null" ? MissingMemos::Null : MissingMemos::Stop;
 
-    const bool terminal = isatty(STDOUT_FILENO) != 0;
-    char header[160];
-    std::snprintf(header, sizeof header, "\n%-24s %10s %10s %8s %9s %10s", "Table", "Read",
-                  "Inserted", "Failed", "Seconds", "Rows/s");
-    std::cout << header << "\n";
-    std::int64_t total_read = 0, total_inserted = 0, total_failed = 0;
-    std::vector<std::string> failures;
-    std::vector<std::string> table_errors;
-    int tables_done = 0;
-    for (std::int32_t t = 0; t < w.Tables.Count(); ++t) {
-        if (!w.Tables[t].Use) continue;
-        const std::string name = text::Cp1251ToUtf8(w.Tables[t].SourceName.str());
-        tp.lbxSTableNames.ItemIndex = t;
-        tp.lbxDTableNames.ItemIndex = -1;
-        auto start = std::chrono::steady_clock::now();
-        auto last = start;
-        host.OnProgress = [&] {
-            auto now = std::chrono::steady_clock::now();
-            if (!terminal || now - last < std::chrono::milliseconds(250)) return;
-            last = now;
-            std::cout << "\r" << name << "  " << tp.ProgressBar1.Position << " / "
-                      << tp.ProgressBar1.Max << std::flush;
-        };
-        w.Fire("btnTransferQuery");
-        host.OnProgress = nullptr;
-        double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (terminal) std::cout << "\r\033[K";
-        const TransferCounts& c = tp.LastCounts();
-        std::cout << TableLine(name, c, seconds) << "\n";
-        ++tables_done;
-        total_read += c.read;
-        total_inserted += c.inserted;
-        total_failed += c.failed;
-        for (const std::string& line : tp.memReport.Lines) {
-            if (line.rfind("Rec N ", 0) == 0) failures.push_back(name + " " + line);
+    // Progress goes to standard error, and only when a person watches it there.
+    const bool terminal = isatty(STDERR_FILENO) != 0 && !quiet;
+    say << "\n" << TableHeader() << "\n";
+    std::string current;
+    auto last = std::chrono::steady_clock::now();
+    host.OnProgress = [&] {
+        auto now = std::chrono::steady_clock::now();
+        if (!terminal || now - last < std::chrono::milliseconds(250)) return;
+        last = now;
+        std::cerr << "\r" << current << "  " << tp.ProgressBar1.Position << " / "
+                  << tp.ProgressBar1.Max << std::flush;
+    };
+    tp.OnRowFailed = [&](std::int64_t row, const std::string& key, const std::string& message) {
+        std::cerr << "dorvask: " << current << " row " << row << " (" << key << "): " << message
+                  << "\n";
+        if (message.find("Cannot transliterate") != std::string::npos)
+            summary.transliteration.insert(current);
+    };
+    std::size_t warnings_shown = 0;
+    CopyAllCallbacks callbacks;
+    callbacks.table_started = [&](const TableCopyResult& r) { current = r.source; };
+    callbacks.table_done = [&](const TableCopyResult& r) {
+        if (terminal) std::cerr << "\r\033[K";
+        say << TableLine(r.source, r.counts, r.seconds) << "\n";
+        if (r.missing_memo) {
+            std::cerr << "dorvask-cli migrate: " << r.error
+                      << "; the table was not copied. Use --missing-memos=null to copy its "
+                         "records with these fields empty (NULL)\n";
+        } else if (!r.error.empty() && !r.counts.fatal) {
+            std::cerr << "dorvask-cli migrate: " << r.source << ": " << r.error << "\n";
+        }
+        for (const auto& lines = tp.memReport.Lines; const std::string& line : lines) {
+            if (line.rfind("Rec N ", 0) == 0) summary.failures.push_back(r.source + " " + line);
+        }
+        const auto& all = w.Warnings.All();
+        for (; warnings_shown < all.size(); ++warnings_shown) {
+            const Warning& warning = all[warnings_shown];
+            std::cerr << "dorvask: warning: " << (warning.table.empty() ? "" : warning.table + ": ")
+                      << warning.text << "\n";
         }
         host.TakeMessages();
-        // A table that cannot be copied stops its own copy; the others still go.
-        for (const std::string& e : host.TakeErrors())
-            table_errors.push_back(name + ": " + e);
-    }
+        host.TakeErrors();
+    };
+    summary.copy = CopyAllTables(tp, w.Tables, w.Fields, w.Warnings, callbacks);
+    host.OnProgress = nullptr;
+    tp.OnRowFailed = nullptr;
+    summary.warnings = w.Warnings.All();
 
-    std::cout << "\n"
-              << tables_done << " tables: " << total_read << " records read, " << total_inserted
-              << " inserted, " << total_failed << " failed";
-    if (!table_errors.empty())
-        std::cout << "; " << table_errors.size() << " tables could not be copied";
-    std::cout << "\n";
-    if (!failures.empty()) {
-        std::cout << "\nRecords that could not be inserted (see the .TXT error files):\n";
-        for (const std::string& f : failures)
-            std::cout << "  " << f << "\n";
-    }
-
-    if (!w.CloseQuery()) {
-        std::vector<std::string> errors = host.TakeErrors();
-        throw Stop(errors.empty() ? "the description file could not be written" : errors.front());
-    }
-    std::cout << "Description  " << w.DescriptionFileName << "\n";
-    if (!table_errors.empty()) {
-        for (const std::string& e : table_errors)
-            std::cerr << "dorvask-cli migrate: " << e << "\n";
+    if (summary.copy.stopped) {
+        // The database failed: say so once, with what is really in the destination.
+        std::cout.flush();
+        std::cerr << "dorvask-cli migrate: " << summary.copy.stop_message << "\n";
+        if (json) {
+            PrintJsonSummary(std::cout, summary);
+        } else {
+            PrintTextSummary(std::cout, summary, true);
+        }
         return 2;
     }
-    return total_failed > 0 ? 1 : 0;
+    if (!w.CloseQuery()) {
+        std::vector<std::string> errors = host.TakeErrors();
+        throw Stop(errors.empty() ? "the description file could not be written" : errors.front(),
+                   !errors.empty());
+    }
+    summary.description_file = w.DescriptionFileName;
+    if (json) {
+        PrintJsonSummary(std::cout, summary);
+    } else {
+        say << "\n";
+        PrintTextSummary(std::cout, summary, quiet);
+    }
+    return ExitStatus(summary);
 }
 
 }  // namespace
@@ -325,11 +389,11 @@ int RunMigrate(const Words& words) {
     std::vector<OptionSpec> specs = DestinationOptionSpecs();
     for (const char* flag :
          {"create", "char-length-name", "no-upper-case", "existing-domains", "no-indexes",
-          "no-empty", "keep-old-dates", "keep-empty-strings", "help"}) {
+          "no-empty", "keep-old-dates", "keep-empty-strings", "json", "quiet", "help"}) {
         specs.push_back({flag, false});
     }
     for (const char* option : {"source", "alias", "codepage", "tables", "ini", "sql", "prefix",
-                               "prefix-text", "name", "suffix", "domain-per"}) {
+                               "prefix-text", "name", "suffix", "domain-per", "missing-memos"}) {
         specs.push_back({option, true});
     }
     Args args(words, specs);
@@ -343,7 +407,7 @@ int RunMigrate(const Words& words) {
         return Migrate(args);
     } catch (const Stop& e) {
         std::cout.flush();
-        std::cerr << "dorvask-cli migrate: " << e.what() << "\n";
+        if (!e.logged) std::cerr << "dorvask-cli migrate: " << e.what() << "\n";
         return 2;
     }
 }

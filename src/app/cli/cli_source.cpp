@@ -6,6 +6,7 @@
 #include "app/cli/args.h"
 #include "app/cli/commands.h"
 #include "app/cli/csv_writer.h"
+#include "app/cli/json.h"
 #include "app/cli/source_command.h"
 #include "model/records.h"
 #include "model/text.h"
@@ -56,24 +57,6 @@ bool Help(const Args& args, const char* text) {
     if (!args.Has("help")) return false;
     std::cout << text << (text == kDescribeHelp || text == kDumpHelp ? "\n" : "") << kSourceHelp;
     return true;
-}
-
-std::string Json(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        auto b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", b);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 // Width of UTF-8 text in characters.

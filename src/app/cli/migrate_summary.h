@@ -1,0 +1,39 @@
+#pragma once
+// What `dorvask-cli migrate` says at the end of a run: the table lines, the totals, the
+// failed rows with their reasons, the warnings and the hints, as text or as one JSON object;
+// and the exit status they add up to.
+
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/warnings.h"
+#include "transfer/copy_all.h"
+
+namespace dorvask::cli {
+
+struct MigrateSummary {
+    CopyAllResult copy;
+    std::vector<std::string> failures;      // "TABLE Rec N 7: "3" — reason"
+    std::set<std::string> transliteration;  // tables with rows the character set refused
+    std::vector<Warning> warnings;
+    int refused_statements = 0;  // script statements the server refused for another cause
+    std::string description_file;
+};
+
+// One line of the table list: name, read, inserted, failed, seconds, rows per second.
+std::string TableLine(const std::string& name, const TransferCounts& c, double seconds);
+std::string TableHeader();
+// "N tables: R records read, I inserted, F failed" and what went wrong with tables.
+std::string TotalsLine(const CopyAllResult& copy);
+
+// 0 every record arrived; 1 records failed, a table was skipped, a statement refused or a
+// warning means lost or altered data; 2 a table could not be copied or the run stopped.
+int ExitStatus(const MigrateSummary& s);
+
+// The summary after the table lines (failures, warnings, hints), each line ended.
+void PrintTextSummary(std::ostream& out, const MigrateSummary& s, bool quiet);
+void PrintJsonSummary(std::ostream& out, const MigrateSummary& s);
+
+}  // namespace dorvask::cli

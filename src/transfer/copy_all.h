@@ -1,0 +1,54 @@
+#pragma once
+// The copy of every used table, in the order of the table list, into the tables the
+// structure model names: what "Transfer All" in the wizard and `dorvask-cli migrate` both
+// run. Each table's result carries its counts, its time and its warnings; an error of one
+// table leaves the others to go, an error of the connection or the database ends the run.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/warnings.h"
+#include "transfer/transfer_page.h"
+
+namespace dorvask {
+
+struct TableCopyResult {
+    std::int32_t table = -1;  // position in the table list
+    std::string source;       // the source table's name as listed (UTF-8)
+    std::string destination;  // the destination table (UTF-8)
+    TransferCounts counts;
+    double seconds = 0;
+    std::vector<Warning> warnings;  // of this table, as collected so far
+    // Why the table was not copied, or not completely; empty when every record was taken up.
+    std::string error;
+    bool missing_memo = false;  // the error is a missing memo file
+    bool skipped = false;       // the table has no fields: nothing to create or copy
+};
+
+struct CopyAllResult {
+    std::vector<TableCopyResult> tables;
+    std::int64_t read = 0, inserted = 0, failed = 0;
+    // The connection or the database failed: the run ended at once with this message.
+    bool stopped = false;
+    std::string stop_message;
+    bool cancelled = false;  // stopped after a commit on request
+};
+
+struct CopyAllCallbacks {
+    std::function<void(const TableCopyResult&)> table_started;
+    std::function<void(const TableCopyResult&)> table_done;
+    // Asked after every commit; true ends the run there.
+    std::function<bool()> cancel;
+};
+
+// The table has no fields in the structure model.
+bool TableHasNoFields(const TFieldDataList& fields, std::int32_t t);
+
+// Copies every used table of `tables` through the Transfer page, without questions (the
+// page's check boxes and missing-memo choice apply).
+CopyAllResult CopyAllTables(TransferPage& page, const TTableDataList& tables,
+                            const TFieldDataList& fields, const WarningList& warnings,
+                            const CopyAllCallbacks& callbacks = {});
+
+}  // namespace dorvask

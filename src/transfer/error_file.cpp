@@ -1,0 +1,96 @@
+#include "transfer/error_file.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace dorvask {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMarker = " Insert Error with Key: ";
+
+bool IsErrorLine(const std::string& line) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    const std::size_t digits = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+        ++i;
+    if (i == digits) return false;
+    return line.compare(i, std::char_traits<char>::length(kMarker), kMarker) == 0 &&
+           !line.empty() && line.back() == '\r';
+}
+
+bool SameDirectory(const fs::path& a, const fs::path& b) {
+    if (b.empty()) return false;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+std::string ErrorFileName(const std::string& table) {
+    std::string name;
+    for (char c : table)
+        name += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
+    for (std::size_t at = name.find(".."); at != std::string::npos; at = name.find("..")) {
+        name.replace(at, 2, "__");
+    }
+    return name + ".TXT";
+}
+
+bool LooksLikeErrorFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!IsErrorLine(line)) return false;
+    }
+    return in.eof();
+}
+
+std::string ChooseErrorFileName(const std::string& table, const fs::path& source_dir) {
+    const std::string plain = ErrorFileName(table);
+    const std::string stem = plain.substr(0, plain.size() - 4);
+    const bool in_source_dir = SameDirectory(fs::current_path(), source_dir);
+    for (int n = 0;; ++n) {
+        const std::string name =
+            n == 0 ? plain : stem + ".errors" + (n > 1 ? std::to_string(n) : "") + ".TXT";
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(name, ec);
+        if (!fs::exists(status)) return name;
+        // A file of the source directory may be read by this very run, whatever it holds.
+        if (n == 0 && in_source_dir) continue;
+        if (fs::is_regular_file(status) && LooksLikeErrorFile(name)) return name;
+    }
+}
+
+std::string ErrorLine(std::int64_t row, const std::string& key_text) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%6lld", static_cast<long long>(row));
+    return std::string(number) + kMarker + key_text;
+}
+
+std::string ErrorFile::PlannedName() const {
+    return name_.empty() ? ChooseErrorFileName(table_, source_dir_) : name_;
+}
+
+void ErrorFile::Write(std::int64_t row, const std::string& key_text) {
+    if (!out_.is_open()) {
+        const std::string name = ChooseErrorFileName(table_, source_dir_);
+        out_.open(name, std::ios::binary | std::ios::trunc);
+        if (!out_) throw std::runtime_error("Cannot create the error file " + name);
+        name_ = name;
+    }
+    const std::string line = ErrorLine(row, key_text) + "\r\n";
+    if (!out_.write(line.data(), static_cast<std::streamsize>(line.size())) || !out_.flush())
+        throw std::runtime_error("Cannot write to the error file " + name_);
+}
+
+void ErrorFile::Close() {
+    if (out_.is_open()) out_.close();
+}
+
+}  // namespace dorvask

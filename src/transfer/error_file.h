@@ -1,0 +1,50 @@
+#pragma once
+// The error file of a copy: one line per failed row, in the current directory, named after
+// the destination table. It never replaces a file the run reads or any file that is not an
+// error file of an earlier run; such a name is passed over for "TABLE.errors.TXT" (and
+// numbered ones after it), and the name actually written is the one reported.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace dorvask {
+
+// The error file's plain name: the table name with path separators and ".." made harmless,
+// followed by ".TXT", so it always lands in the current directory.
+std::string ErrorFileName(const std::string& table);
+
+// True when the file holds nothing but lines an error file is made of (or nothing at all).
+bool LooksLikeErrorFile(const std::filesystem::path& file);
+
+// The name to write the table's error file under: the plain name unless that file exists
+// and is not an earlier error file or lies in `source_dir` (the directory the run reads);
+// then the first free or earlier-error-file name of TABLE.errors.TXT, TABLE.errors2.TXT, ...
+std::string ChooseErrorFileName(const std::string& table, const std::filesystem::path& source_dir);
+
+class ErrorFile {
+  public:
+    ErrorFile(std::string table, std::filesystem::path source_dir)
+        : table_(std::move(table)), source_dir_(std::move(source_dir)) {}
+
+    // Writes the line of a failed row, creating the file at the first one. Raises
+    // std::runtime_error naming the file when it cannot be created or written.
+    void Write(std::int64_t row, const std::string& key_text);
+    void Close();
+    // The name written to; empty while nothing was written.
+    const std::string& Name() const { return name_; }
+    // The name the file has or will get.
+    std::string PlannedName() const;
+
+  private:
+    std::string table_;
+    std::filesystem::path source_dir_;
+    std::string name_;
+    std::ofstream out_;
+};
+
+// The line of a failed row: the row number right-aligned in 6 characters, then the key text.
+std::string ErrorLine(std::int64_t row, const std::string& key_text);
+
+}  // namespace dorvask

@@ -1,0 +1,126 @@
+// dorvask-cli migrate, run as a person runs it, on small tables made by the test writers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "source/paradox/px_format.h"
+#include "testkit/fixtures.h"
+#include "testkit/paradox_writer.h"
+#include "testkit/run_program.h"
+
+namespace dorvask {
+namespace {
+
+namespace fs = std::filesystem;
+namespace px = source::paradox;
+using testkit::PxCell;
+
+const std::string kCli = DORVASK_BINARY_DIR "/src/app/dorvask-cli";
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// A source folder and a working directory in one temporary folder.
+struct MigrateRun {
+    testkit::TempDir dir{"dorvask-migrate"};
+    fs::path src = dir / "src";
+    MigrateRun() { fs::create_directories(src); }
+
+    // T.DB: ID (key) and NAME; `duplicate` repeats the key of row 1 in the last row.
+    void Table(int rows, bool duplicate = false) {
+        testkit::PxTableSpec spec;
+        spec.fields = {{"ID", px::kLong}, {"NAME", px::kAlpha, 20}};
+        spec.key_fields = 1;
+        std::vector<std::vector<PxCell>> cells;
+        for (int i = 1; i <= rows; ++i) {
+            cells.push_back({PxCell::Int(duplicate && i == rows ? 1 : i),
+                             PxCell::Text("name " + std::to_string(i))});
+        }
+        testkit::WriteParadoxTable(src / "T.DB", spec, cells);
+    }
+    testkit::ProgramResult Migrate(std::vector<std::string> extra, bool create = true) {
+        std::vector<std::string> args = {kCli,         "migrate",    "--source",
+                                         src.string(), "--database", (dir / "d.fdb").string()};
+        if (create) args.emplace_back("--create");
+        args.insert(args.end(), extra.begin(), extra.end());
+        return testkit::RunIn(dir.path(), args);
+    }
+};
+
+TEST(MigrateCommand, ChecksTheSourceAndTheDatabaseBeforeCreatingAnything) {
+    struct Case {
+        const char* what;
+        bool table;
+        std::string source;  // relative to the run's folder
+        bool create;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"an empty source", false, "src", true, "has no tables"},
+             Case{"a missing source", false, "nowhere", true, "does not exist"},
+             Case{"a missing database", true, "src", false, "use --create to make it"},
+         }) {
+        MigrateRun run;
+        if (c.table) run.Table(3);
+        testkit::ProgramResult r = testkit::RunIn(
+            run.dir.path(),
+            {kCli, "migrate", "--source", (run.dir / c.source).string(), "--database",
+             (run.dir / "d.fdb").string(), c.create ? "--create" : "--quiet"});
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_FALSE(fs::exists(run.dir / "d.fdb")) << c.what;
+        EXPECT_EQ(Count(r.err, c.message), 1u) << c.what << "\n" << r.err;
+        EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << c.what << "\n" << r.out;
+    }
+}
+
+TEST(MigrateCommand, AFailedRowIsListedWithItsReasonAndTheFilesLandInTheCurrentDirectory) {
+    MigrateRun run;
+    run.Table(12, true);
+    testkit::ProgramResult r = run.Migrate({});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(fs::exists(run.dir / "migrate.ini"));
+    EXPECT_TRUE(fs::exists(run.dir / "migrate.sql"));
+    EXPECT_NE(r.out.find("T.DB Rec N 12: \"1\" \xE2\x80\x94 violation of PRIMARY or UNIQUE KEY"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("T.DB: T.TXT"), std::string::npos) << "the error file is named\n" << r.out;
+    EXPECT_NE(r.err.find("row 12 (\"1\"): violation of PRIMARY or UNIQUE KEY constraint"),
+              std::string::npos)
+        << "the log keeps the whole message\n"
+        << r.err;
+    EXPECT_NE(r.err.find("Problematic key value is"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.back(), '\n');
+
+    // --quiet: the final line only; --json: one object with the same totals.
+    r = run.Migrate({"--quiet"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out),
+              std::vector<std::string>{"1 tables: 12 records read, 11 inserted, 1 failed"});
+    r = run.Migrate({"--json"});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.front(), '{');
+    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+    for (const char* part :
+         {"\"source\":\"T.DB\"", "\"destination\":\"T\"", "\"read\":12", "\"inserted\":11",
+          "\"failed\":1", "\"seconds\":", "\"warnings\":[]", "\"exit_status\":1",
+          "\"totals\":{\"tables\":1,\"read\":12,\"inserted\":11,\"failed\":1}"}) {
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace dorvask
