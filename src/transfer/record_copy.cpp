@@ -11,6 +11,7 @@
 #include "dest/transaction.h"
 #include "model/text.h"
 #include "model/types.h"
+#include "source/missing_memo.h"
 #include "transfer/error_file.h"
 #include "transfer/transfer_page.h"
 
@@ -119,10 +120,6 @@ struct RunningScope {
 
 }  // namespace
 
-std::string MissingMemoError::Describe(const std::string& table, const source::MissingMemoFile& m) {
-    return table + ": the memo file " + m.file + " is missing";
-}
-
 void TransferPage::btnTransferQueryClick() {
     if (running_) return;
     const int t = lbxSTableNames.ItemIndex;
@@ -180,11 +177,12 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     if (const auto memo = src.MissingMemo()) {
         bool as_null = missing_memos == MissingMemos::Null;
         if (missing_memos == MissingMemos::Ask) {
-            as_null = host_.AskYesNo("The memo file " + memo->file +
+            as_null = host_.AskYesNo("The memo file " +
+                                     std::filesystem::path(memo->file).filename().string() +
                                      " is missing. Copy the records with these fields empty "
                                      "(NULL)?");
         }
-        if (!as_null) throw MissingMemoError(source_utf8, *memo);
+        if (!as_null) throw MissingMemoError(source::MissingMemoMessage(source_utf8, src), *memo);
         src.SetMissingMemosNull(true);
     }
 

@@ -42,12 +42,11 @@ enum class MissingMemos { Ask, Null, Stop };
 // copied empty.
 class MissingMemoError : public source::SourceError {
   public:
-    MissingMemoError(const std::string& table, source::MissingMemoFile memo)
-        : source::SourceError(Describe(table, memo)), memo_(std::move(memo)) {}
+    MissingMemoError(const std::string& message, source::MissingMemoFile memo)
+        : source::SourceError(message), memo_(std::move(memo)) {}
     const source::MissingMemoFile& Memo() const { return memo_; }
 
   private:
-    static std::string Describe(const std::string& table, const source::MissingMemoFile& memo);
     source::MissingMemoFile memo_;
 };
 

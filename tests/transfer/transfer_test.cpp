@@ -374,24 +374,58 @@ TEST(Transfer, TheErrorFileNeverReplacesAFileItDidNotWrite) {
     }
 }
 
-TEST(Transfer, ATableWhoseFirstRecordCannotBeReadIsNotEmptied) {
-    Migration m;
-    PxTableSpec spec;
-    spec.fields = {{"ID", px::kLong}, {"NOTE", px::kMemo, 10}};
-    spec.key_fields = 1;
-    m.Table("T.DB", spec,
-            {{PxCell::Int(1), PxCell::Text(std::string(300, 'a'))},
-             {PxCell::Int(2), PxCell::Text(std::string(300, 'b'))}});
-    m.ToCreating();
-    m.Execute();
-    ASSERT_EQ(m.Transfer("T.DB").inserted, 2);
-    std::filesystem::remove(m.src / "T.MB");
-    m.host.errors.clear();
-    TransferCounts again = m.Transfer("T.DB");
-    EXPECT_EQ(again.inserted, 0);
-    ASSERT_EQ(m.host.errors.size(), 1u);
-    EXPECT_NE(m.host.errors[0].find("T.DB was not copied"), std::string::npos) << m.host.errors[0];
-    EXPECT_EQ(m.Select("select count(*) from T")[0][0], "2") << "the destination keeps its rows";
+TEST(Transfer, AnUnreadableMemoFileEmptiesNothingUnlessTheFieldsMayBeNull) {
+    enum Mode { kMissing, kMissingAsNull, kDamaged };
+    for (Mode mode : {kMissing, kMissingAsNull, kDamaged}) {
+        const bool as_null = mode == kMissingAsNull;
+        Migration m;
+        PxTableSpec spec;
+        spec.fields = {{"ID", px::kLong}, {"NOTE", px::kMemo, 10}};
+        spec.key_fields = 1;
+        m.Table("T.DB", spec,
+                {{PxCell::Int(1), PxCell::Text(std::string(300, 'a'))},
+                 {PxCell::Int(2), PxCell::Text(std::string(300, 'b'))}});
+        m.ToCreating();
+        m.Execute();
+        ASSERT_EQ(m.Transfer("T.DB").inserted, 2);
+        if (mode == kDamaged) {
+            std::filesystem::resize_file(m.src / "T.MB", 100);
+        } else {
+            std::filesystem::remove(m.src / "T.MB");
+        }
+        m.host.errors.clear();
+        m.host.questions.clear();
+        m.host.answers = {as_null};
+        TransferCounts again = m.Transfer("T.DB");
+        if (mode == kDamaged) {
+            EXPECT_TRUE(m.host.questions.empty()) << "nothing is asked before the first record";
+            ASSERT_EQ(m.host.errors.size(), 1u);
+            EXPECT_NE(m.host.errors[0].find("T.DB was not copied"), std::string::npos)
+                << m.host.errors[0];
+            EXPECT_EQ(m.Select("select count(*) from T")[0][0], "2");
+            continue;
+        }
+        ASSERT_FALSE(m.host.questions.empty());
+        EXPECT_EQ(
+            m.host.questions[0],
+            "The memo file T.MB is missing. Copy the records with these fields empty (NULL)?");
+        if (!as_null) {
+            EXPECT_EQ(again.inserted, 0);
+            ASSERT_EQ(m.host.errors.size(), 1u);
+            EXPECT_NE(m.host.errors[0].find("T.MB"), std::string::npos) << m.host.errors[0];
+            EXPECT_EQ(m.Select("select count(*), count(NOTE) from T")[0],
+                      (std::vector<std::string>{"2", "2"}))
+                << "the destination keeps its rows";
+        } else {
+            EXPECT_EQ(again.inserted, 2);
+            EXPECT_EQ(again.lost_memo_values, 2);
+            EXPECT_EQ(m.Select("select count(*), count(NOTE) from T")[0],
+                      (std::vector<std::string>{"2", "0"}));
+            EXPECT_TRUE(m.w().Warnings.AnyDataLoss());
+            EXPECT_NE(std::find(m.Report().begin(), m.Report().end(), "Warnings:"),
+                      m.Report().end());
+        }
+    }
 }
 
 // A disk that fills up mid-copy, as the server reports it.

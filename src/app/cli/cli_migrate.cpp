@@ -334,9 +334,7 @@ int Migrate(const Args& args) {
         if (terminal) std::cerr << "\r\033[K";
         say << TableLine(r.source, r.counts, r.seconds) << "\n";
         if (r.missing_memo) {
-            std::cerr << "dorvask-cli migrate: " << r.error
-                      << "; the table was not copied. Use --missing-memos=null to copy its "
-                         "records with these fields empty (NULL)\n";
+            std::cerr << "dorvask-cli migrate: " << r.error << "; the table was not copied\n";
         } else if (!r.error.empty() && !r.counts.fatal) {
             std::cerr << "dorvask-cli migrate: " << r.source << ": " << r.error << "\n";
         }
