@@ -46,11 +46,16 @@ CopyAllResult CopyAllTables(TransferPage& page, const TTableDataList& tables,
                 if (page.LastCounts().fatal) {
                     all.stopped = true;
                     all.stop_message = e.what();
+                } else if (page.LastCounts().read == 0) {
+                    // The destination table could not take a single row (it was not created):
+                    // every record of the source was read for nothing.
+                    r.not_created = true;
                 }
             } catch (const std::exception& e) {
                 r.error = e.what();
             }
             r.counts = page.LastCounts();
+            if (r.not_created) r.counts.read = r.counts.records;
         }
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         r.warnings = warnings.For(r.source);

@@ -24,6 +24,9 @@ struct TableCopyResult {
     std::string error;
     bool missing_memo = false;  // the error is a missing memo file
     bool skipped = false;       // the table has no fields: nothing to create or copy
+    // The destination refused the table before its first row (it does not exist): its
+    // counts show the source's records as read and none inserted.
+    bool not_created = false;
 };
 
 struct CopyAllResult {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "source/paradox/px_format.h"
+#include "testkit/dbase_writer.h"
 #include "testkit/fixtures.h"
 #include "testkit/paradox_writer.h"
 #include "testkit/run_program.h"
@@ -23,6 +25,13 @@ std::size_t Count(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
+}
+
+// The start of a table's line in the summary: name, records read, records inserted.
+std::string Row(const char* name, int read, int inserted) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%-24s %10d %10d ", name, read, inserted);
+    return line;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -119,6 +128,69 @@ TEST(MigrateCommand, AFailedRowIsListedWithItsReasonAndTheFilesLandInTheCurrentD
           "\"failed\":1", "\"seconds\":", "\"warnings\":[]", "\"exit_status\":1",
           "\"totals\":{\"tables\":1,\"read\":12,\"inserted\":11,\"failed\":1}"}) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    }
+}
+
+TEST(MigrateCommand, TablesThatCannotArriveWholeAreToldAndTheStatusSaysSo) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        int status;
+        std::vector<std::string> in_out, in_err;
+    };
+    for (const Case& c : {
+             Case{"a missing memo file stops the table",
+                  {},
+                  2,
+                  {Row("M.DB", 0, 0)},
+                  {"M.MB", "--missing-memos=null"}},
+             Case{"a missing memo file read as NULL",
+                  {"--missing-memos=null"},
+                  1,
+                  {Row("M.DB", 2, 2), "Warnings\n", "2 memo values were lost"},
+                  {}},
+             Case{"a table without fields",
+                  {"--tables", "EMPTY.DBF,T.DB"},
+                  1,
+                  {"2 tables: 2 records read, 2 inserted, 0 failed; 1 skipped"},
+                  {"EMPTY.DBF: no fields: nothing to create"}},
+             Case{"characters the character set lacks",
+                  {"--tables", "L.DB"},
+                  1,
+                  {"L.DB Rec N 2: \"2\" \xE2\x80\x94 Cannot transliterate",
+                   "failed\nRows of L.DB hold characters the database's character set lacks; use "
+                   "--charset UTF8"},
+                  {}},
+         }) {
+        MigrateRun run;
+        run.Table(2);
+        testkit::PxTableSpec memo;
+        memo.fields = {{"ID", px::kLong}, {"NOTE", px::kMemo, 10}};
+        memo.key_fields = 1;
+        testkit::WriteParadoxTable(run.src / "M.DB", memo,
+                                   {{PxCell::Int(1), PxCell::Text(std::string(300, 'a'))},
+                                    {PxCell::Int(2), PxCell::Text(std::string(300, 'b'))}});
+        fs::remove(run.src / "M.MB");
+        testkit::DbfWriter(testkit::DbfTableSpec{}).Write(run.src / "EMPTY.DBF");
+        testkit::PxTableSpec latin;
+        latin.codepage = 1252;
+        latin.fields = {{"ID", px::kLong}, {"NAME", px::kAlpha, 20}};
+        latin.key_fields = 1;
+        testkit::WriteParadoxTable(run.src / "L.DB", latin,
+                                   {{PxCell::Int(1), PxCell::Text("Lisboa")},
+                                    {PxCell::Int(2), PxCell::Text("San Jos\xE9")}});
+        std::vector<std::string> options = c.options;
+        if (options.empty() || options[0] != "--tables") {
+            options.insert(options.end(), {"--tables", "M.DB"});
+        }
+        testkit::ProgramResult r = run.Migrate(options);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+        for (const std::string& part : c.in_out)
+            EXPECT_NE(r.out.find(part), std::string::npos) << c.what << ": " << part << "\n"
+                                                           << r.out;
+        for (const std::string& part : c.in_err)
+            EXPECT_NE(r.err.find(part), std::string::npos) << c.what << ": " << part << "\n"
+                                                           << r.err;
     }
 }
 
