@@ -228,7 +228,8 @@ int Migrate(const Args& args) {
     if (!exists && !args.Has("create"))
         throw Stop("the database " + settings.database +
                    " does not exist; use --create to make it");
-    if (!exists) {
+    const bool created = !exists;
+    if (created) {
         Press(w, host, "btnCreateIBDatabase");
         destination_line += " (created)";
     }
@@ -289,7 +290,9 @@ int Migrate(const Args& args) {
     const std::size_t refused = script_messages.empty() ? 0 : script_messages.size() - 1;
     std::string other_cause;
     for (std::size_t i = 0; i < refused; ++i) {
-        if (ExistsAlready(script_messages[i])) continue;
+        // In a database this run created, nothing can exist already: an index or table name
+        // used twice loses an object just the same.
+        if (!created && ExistsAlready(script_messages[i])) continue;
         ++summary.refused_statements;
         if (other_cause.empty()) other_cause = Cause(script_messages[i]);
     }
