@@ -33,10 +33,24 @@ bool DatabaseError::Fatal() const {
     });
 }
 
-std::string DatabaseError::FirstLine() const {
-    std::string text = what();
-    const std::size_t end = text.find_first_of("\r\n");
-    return end == std::string::npos ? text : text.substr(0, end);
+std::string ReasonLine(const std::string& message) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= message.size()) {
+        std::size_t end = message.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = message.size();
+        std::string line = message.substr(start, end - start);
+        if (!line.empty() && line[0] == '-') line.erase(0, 1);
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const bool heading = line == "Dynamic SQL Error" || line.rfind("SQL error code", 0) == 0 ||
+                             line.rfind("arithmetic exception, numeric overflow", 0) == 0;
+        if (!heading || i + 1 == lines.size()) return line;
+    }
+    return {};
 }
 
 void SetExecuteFault(std::function<void()> fault) {

@@ -25,13 +25,16 @@ class DatabaseError : public std::runtime_error {
     // connection, shutdown, corruption): nothing more can be written, so a copy must stop
     // instead of failing row after row.
     bool Fatal() const;
-    // The first line of the message: the server's own reason, without the detail lines.
-    std::string FirstLine() const;
 
   private:
     std::vector<std::int64_t> codes_;
     std::string sqlstate_;
 };
+
+// The line of a server message that says why: the first line that is not a general heading
+// ("Dynamic SQL Error", "SQL error code = -303", "arithmetic exception, numeric overflow, or
+// string truncation" when a more precise line follows), without its leading "-".
+std::string ReasonLine(const std::string& message);
 
 // A fault raised at the start of every statement execution while set, so that the handling
 // of a database that fails mid-copy can be exercised without breaking a real one.

@@ -54,10 +54,6 @@ std::string KeyValue(const std::string& utf8) {
     return "\"" + value + "\"";
 }
 
-std::string FirstLine(const std::string& text) {
-    return text.substr(0, text.find_first_of("\r\n"));
-}
-
 // A typed value in the source field's own form; the client converts it to the column's type.
 void SetTypedValue(dest::Param& p, const Value& v, bool empty_text_as_null) {
     switch (v.kind) {
@@ -364,7 +360,7 @@ void TransferPage::RowFailed(std::int64_t row, const std::string& key, const std
                              const std::string& source_utf8) {
     ++counts_.failed;
     memReport.Lines.push_back("Rec N " + std::to_string(row) + ": " + text::Cp1251ToUtf8(key) +
-                              " \xE2\x80\x94 " + FirstLine(message));
+                              " \xE2\x80\x94 " + dest::ReasonLine(message));
     if (OnRowFailed) OnRowFailed(row, text::Cp1251ToUtf8(key), message);
     try {
         error_file.Write(row, key);

@@ -485,6 +485,27 @@ TEST(Transfer, RowErrorsAndDatabaseErrorsAreToldApart) {
     }
 }
 
+TEST(Transfer, TheReasonOfAFailedRowIsTheServersPreciseLine) {
+    struct Case {
+        std::string message, reason;
+    };
+    for (const Case& c : {
+             Case{"violation of PRIMARY or UNIQUE KEY constraint \"INTEG_2\" on table \"T\"\n"
+                  "-Problematic key value is (\"ID\" = 3)",
+                  "violation of PRIMARY or UNIQUE KEY constraint \"INTEG_2\" on table \"T\""},
+             Case{"Dynamic SQL Error\n-SQL error code = -303\n-arithmetic exception, numeric "
+                  "overflow, or string truncation\n-Cannot transliterate character between "
+                  "character sets",
+                  "Cannot transliterate character between character sets"},
+             Case{"arithmetic exception, numeric overflow, or string truncation\n-string right "
+                  "truncation\n-expected length 5, actual 9",
+                  "string right truncation"},
+             Case{"Parameter position 2 is out of range", "Parameter position 2 is out of range"},
+         }) {
+        EXPECT_EQ(dest::ReasonLine(c.message), c.reason);
+    }
+}
+
 TEST(Transfer, CopyAllTakesEveryUsedTableAndStopsOnADatabaseError) {
     Migration m;
     for (const char* name : {"A.DB", "B.DB", "C.DB"})
