@@ -10,6 +10,20 @@
 
 namespace dorvask::testkit {
 
+namespace {
+
+// In the child: becomes the program, or ends with 127 when it cannot be run.
+[[noreturn]] void Exec(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
 int RunProgram(const std::vector<std::string>& args, std::string& out) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return -1;
@@ -19,12 +33,7 @@ int RunProgram(const std::vector<std::string>& args, std::string& out) {
         FILE* null = std::fopen("/dev/null", "w");
         if (null) dup2(fileno(null), STDERR_FILENO);
         close(pipefd[0]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        Exec(args);
     }
     close(pipefd[1]);
     out.clear();
@@ -48,12 +57,7 @@ ProgramResult RunIn(const std::filesystem::path& cwd, const std::vector<std::str
         if (out < 0 || err < 0 || (!cwd.empty() && chdir(cwd.c_str()) != 0)) _exit(126);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        Exec(args);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
