@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "dest/database.h"
 #include "dest/query.h"
@@ -40,6 +41,22 @@ std::string KeyValue(const std::string& utf8) {
     std::string value = text::Utf8ToCp1251(utf8);
     if (value.size() > 24) value = value.substr(0, 20) + " ...";
     return "\"" + value + "\"";
+}
+
+// The key text of the current record: its key values among the first `fields` fields. Made
+// only for a record that failed, so the copy spends nothing on it for the others.
+std::string KeyText(const source::SourceTable& src, const std::vector<bool>& key_field,
+                    int fields) {
+    std::string key;
+    for (int i = 0; i < fields; ++i) {
+        if (!key_field[static_cast<std::size_t>(i)]) continue;
+        try {
+            key += (key.empty() ? "" : ",") + KeyValue(source::FormatValue(src.GetValue(i)));
+        } catch (const std::exception&) {
+            break;  // a value that could not be read ends the key, as it ended the record
+        }
+    }
+    return key;
 }
 
 std::string ErrorLine(std::int64_t row, const std::string& key) {
@@ -91,6 +108,8 @@ void TransferPage::btnTransferQueryClick() {
 void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                            const std::string& dest_table) {
     const std::set<int> keys = KeyPositions(fields_, t);
+    // Whether each source field is in the key, looked up by position for every value.
+    std::vector<bool> key_field;
     bool dates_switch = false, binary_switch = false;
     for (const TFieldData& f : fields_) {
         dates_switch = dates_switch || f.FieldType == ftDate || f.FieldType == ftDateTime;
@@ -105,6 +124,10 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     counts_ = TransferCounts{};
     counts_.records = src.RecordCount();
     const int field_count = src.FieldCount();
+    key_field.assign(static_cast<std::size_t>(field_count), false);
+    for (int k : keys) {
+        if (k < field_count) key_field[static_cast<std::size_t>(k)] = true;
+    }
     lblRecCount.Caption = std::to_string(counts_.records);
     const std::string source_utf8 = text::Cp1251ToUtf8(source_name);
 
@@ -150,6 +173,7 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
         for (src.First(); !src.Eof(); src.Next()) {
             const std::int64_t row = ++counts_.read;
             std::string key;
+            int keyed = 0;  // the fields before it are in the row's key text, should it fail
             try {
                 if (row % 10 == 0) {
                     transaction_.Commit();
@@ -158,10 +182,10 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                     host_.ProcessEvents();
                 }
                 for (int i = 0; i < field_count; ++i) {
-                    const bool is_key = keys.count(i) > 0;
+                    const bool is_key = key_field[static_cast<std::size_t>(i)];
                     const Value v = src.GetValue(i);
                     const std::uint8_t type = src.Type(i);
-                    if (is_key) key += (key.empty() ? "" : ",") + KeyValue(source::FormatValue(v));
+                    if (is_key) keyed = i + 1;
                     dest::Param p = query_.Params(i);
                     if (v.IsNull()) {
                         if (is_key) {
@@ -229,6 +253,7 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                 ++counts_.inserted;
             } catch (const std::exception&) {
                 ++counts_.failed;
+                key = KeyText(src, key_field, keyed);
                 try {
                     memReport.Lines.push_back("Rec N " + std::to_string(row) + ": " +
                                               text::Cp1251ToUtf8(key));
