@@ -20,18 +20,11 @@ bool IsTextual(ParamKind kind) {
     return kind == ParamKind::kText || kind == ParamKind::kTextBlob;
 }
 
-// How one value travels: its type in the message and, for blobs, the blob to create.
-struct Travel {
-    unsigned type = 0;
-    int sub_type = 0;
-    unsigned length = 0;
-    int scale = 0;
-    unsigned charset = 0;
-    bool null = false;
-};
+using Travel = InputMessage::Travel;
 
+// `room` is the length a text had in the last message, 0 for none.
 Travel TravelOf(const ParamValue& v, unsigned declared_type, int declared_sub_type,
-                unsigned declared_charset, unsigned declared_length) {
+                unsigned declared_charset, unsigned declared_length, unsigned room) {
     Travel t;
     switch (v.kind) {
         case ParamKind::kUnset:
@@ -55,6 +48,8 @@ Travel TravelOf(const ParamValue& v, unsigned declared_type, int declared_sub_ty
             }
             t.type = SQL_VARYING;
             t.length = static_cast<unsigned>(v.bytes.empty() ? 1 : v.bytes.size());
+            // The room of the last message serves while the text fits it.
+            if (t.length <= room) t.length = room;
             t.charset = (v.kind == ParamKind::kBlob || declared_charset == kCharsetOctets)
                             ? kCharsetOctets
                             : kCharsetUtf8;
@@ -110,25 +105,25 @@ void Put(unsigned char* at, T value) {
 
 }  // namespace
 
-InputMessage::InputMessage(Firebird::IMessageMetadata* declared,
-                           const std::vector<ParamValue>& values, Firebird::IAttachment* attachment,
-                           Firebird::ITransaction* transaction) {
+InputMessage::InputMessage(Firebird::IMessageMetadata* declared) {
     if (declared == nullptr) return;
+    declared->addRef();
+    declared_metadata_.reset(declared);
     fb::Call([&](Status* status) {
         unsigned count = declared->getCount(status);
-        if (count == 0) return;
-        static const ParamValue kNullValue;
-        auto value = [&](unsigned i) -> const ParamValue& {
-            return i < values.size() ? values[i] : kNullValue;
-        };
-
-        fb::Ref<Firebird::IMetadataBuilder> builder(declared->getBuilder(status));
-        std::vector<Travel> travel(count);
+        declared_.resize(count);
         for (unsigned i = 0; i < count; ++i) {
-            travel[i] = TravelOf(value(i), declared->getType(status, i) & ~1u,
-                                 declared->getSubType(status, i), declared->getCharSet(status, i),
-                                 declared->getLength(status, i));
-            const Travel& t = travel[i];
+            declared_[i] = {declared->getType(status, i) & ~1u, declared->getSubType(status, i),
+                            declared->getCharSet(status, i), declared->getLength(status, i)};
+        }
+    });
+}
+
+void InputMessage::Rebuild() {
+    fb::Call([&](Status* status) {
+        fb::Ref<Firebird::IMetadataBuilder> builder(declared_metadata_->getBuilder(status));
+        for (unsigned i = 0; i < travel_.size(); ++i) {
+            const Travel& t = travel_[i];
             builder->setType(status, i, t.type);
             builder->setSubType(status, i, t.sub_type);
             builder->setLength(status, i, t.length);
@@ -137,13 +132,49 @@ InputMessage::InputMessage(Firebird::IMessageMetadata* declared,
         }
         metadata_.reset(builder->getMetadata(status));
         buffer_.assign(metadata_->getMessageLength(status), 0);
+        offsets_.resize(travel_.size());
+        null_offsets_.resize(travel_.size());
+        for (unsigned i = 0; i < travel_.size(); ++i) {
+            offsets_[i] = metadata_->getOffset(status, i);
+            null_offsets_[i] = metadata_->getNullOffset(status, i);
+        }
+    });
+}
 
+void InputMessage::Fill(const std::vector<ParamValue>& values, Firebird::IAttachment* attachment,
+                        Firebird::ITransaction* transaction) {
+    const auto count = static_cast<unsigned>(declared_.size());
+    if (count == 0) return;
+    static const ParamValue kNullValue;
+    auto value = [&](unsigned i) -> const ParamValue& {
+        return i < values.size() ? values[i] : kNullValue;
+    };
+    // A NULL travels in the type its position had, so NULLs among values keep the message.
+    const bool had = travel_.size() == count;
+    bool same = had;
+    travel_.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const Declared& d = declared_[i];
+        Travel& last = travel_[i];
+        Travel t = TravelOf(value(i), d.type, d.sub_type, d.charset, d.length,
+                            had && last.type == SQL_VARYING ? last.length : 0);
+        if (had && t.null) continue;
+        t.null = false;  // told by the null indicator, not by the metadata
+        if (!(t == last)) {
+            same = false;
+            last = t;
+        }
+    }
+    if (!same || !metadata_) Rebuild();
+
+    fb::Call([&](Status* status) {
         for (unsigned i = 0; i < count; ++i) {
             const ParamValue& v = value(i);
-            const Travel& t = travel[i];
-            unsigned char* at = buffer_.data() + metadata_->getOffset(status, i);
-            Put<ISC_SHORT>(buffer_.data() + metadata_->getNullOffset(status, i), t.null ? -1 : 0);
-            if (t.null) continue;
+            const Travel& t = travel_[i];
+            unsigned char* at = buffer_.data() + offsets_[i];
+            const bool null = v.kind == ParamKind::kUnset || v.kind == ParamKind::kNull;
+            Put<ISC_SHORT>(buffer_.data() + null_offsets_[i], null ? -1 : 0);
+            if (null) continue;
             switch (t.type) {
                 case SQL_BLOB:
                     Put(at, WriteBlob(status, attachment, transaction, v.bytes));

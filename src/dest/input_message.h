@@ -1,7 +1,7 @@
 #pragma once
-// The input message of one execution: metadata that describes each value as it was set
-// (texts as UTF-8, so the server converts to the column's own type and character set) and
-// the buffer with the values. Blob values are written into new blobs first.
+// The input message of a statement's executions: metadata that describes each value as it
+// was set (texts as UTF-8, so the server converts to the column's own type and character
+// set) and the buffer with the values. Blob values are written into new blobs first.
 
 #include <firebird/Interface.h>
 
@@ -14,15 +14,43 @@ namespace dorvask::dest {
 
 class InputMessage {
   public:
-    // `declared` is the statement's input metadata; values beyond it are ignored, missing
-    // ones are NULL.
-    InputMessage(Firebird::IMessageMetadata* declared, const std::vector<ParamValue>& values,
-                 Firebird::IAttachment* attachment, Firebird::ITransaction* transaction);
+    // Takes the statement's input metadata (nullptr for none): what each position declares.
+    // Values beyond it are ignored, missing ones are NULL.
+    explicit InputMessage(Firebird::IMessageMetadata* declared = nullptr);
+
+    // Lays the values into the buffer. The metadata is built again only when a value travels
+    // in another type than the last time or a text outgrows its room, so a run of rows of
+    // one shape costs no metadata calls and no allocation.
+    void Fill(const std::vector<ParamValue>& values, Firebird::IAttachment* attachment,
+              Firebird::ITransaction* transaction);
 
     Firebird::IMessageMetadata* Metadata() const { return metadata_.get(); }
     unsigned char* Buffer() { return buffer_.empty() ? nullptr : buffer_.data(); }
 
+    // How a position is declared and how its value travels.
+    struct Declared {
+        unsigned type = 0;
+        int sub_type = 0;
+        unsigned charset = 0;
+        unsigned length = 0;
+    };
+    struct Travel {
+        unsigned type = 0;
+        int sub_type = 0;
+        unsigned length = 0;
+        int scale = 0;
+        unsigned charset = 0;
+        bool null = false;
+        bool operator==(const Travel&) const = default;
+    };
+
   private:
+    void Rebuild();
+
+    std::vector<Declared> declared_;
+    std::vector<Travel> travel_;
+    std::vector<unsigned> offsets_, null_offsets_;
+    fb::Ref<Firebird::IMessageMetadata> declared_metadata_;
     fb::Ref<Firebird::IMessageMetadata> metadata_;
     std::vector<unsigned char> buffer_;
 };

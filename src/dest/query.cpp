@@ -23,6 +23,7 @@ struct Query::State {
     unsigned statement_type = 0;
     unsigned input_count = 0;
     fb::Ref<Firebird::IMessageMetadata> input;
+    InputMessage message;
     OutputRow row;
     fb::Ref<Firebird::IResultSet> cursor;
     bool has_row = false;
@@ -62,6 +63,7 @@ void Query::FreeStatement() {
         }
     }
     state_->input.reset();
+    state_->message = InputMessage();
     state_->row = OutputRow();
     state_->input_count = 0;
 }
@@ -124,6 +126,7 @@ void Query::Prepare() {
         state_->statement_type = state_->statement->getType(status);
         state_->input.reset(state_->statement->getInputMetadata(status));
         state_->input_count = state_->input->getCount(status);
+        state_->message = InputMessage(state_->input.get());
         fb::Ref<Firebird::IMessageMetadata> output(state_->statement->getOutputMetadata(status));
         state_->row = OutputRow(output.get());
     });
@@ -137,8 +140,9 @@ void Query::Execute() {
     Close();
     Firebird::IAttachment* attachment = database_->Attachment();
     Firebird::ITransaction* transaction = transaction_->Handle();
-    InputMessage input(state_->input.get(), state_->values, attachment, transaction);
     State& s = *state_;
+    s.message.Fill(s.values, attachment, transaction);
+    InputMessage& input = s.message;
     fb::Call([&](Status* status) {
         if (s.statement_type == isc_info_sql_stmt_select ||
             s.statement_type == isc_info_sql_stmt_select_for_upd) {
@@ -236,7 +240,7 @@ Param Query::Params(int position) {
                             " is beyond the statement's " + std::to_string(ParamCount()) +
                             " parameters");
     }
-    return Param(*this, {position});
+    return Param(*this, position);
 }
 
 Param Query::ParamByName(std::string_view name) {
@@ -250,82 +254,83 @@ Param Query::ParamByName(std::string_view name) {
     if (positions.empty()) {
         throw DatabaseError("The statement has no parameter named \"" + std::string(name) + "\"");
     }
-    return Param(*this, std::move(positions));
+    Param param(*this, positions.front());
+    param.more_.assign(positions.begin() + 1, positions.end());
+    return param;
 }
 
-void Param::Assign(const ParamValue& value) {
-    for (int p : positions_)
-        query_->state_->values.at(static_cast<std::size_t>(p)) = value;
+// Each setter writes into the values where they stand: a text takes the room the last one
+// left, so setting a row's parameters allocates nothing once the texts have grown.
+template <typename Set>
+void Param::Each(Set&& set) {
+    auto& values = query_->state_->values;
+    set(values.at(static_cast<std::size_t>(first_)));
+    for (int p : more_)
+        set(values.at(static_cast<std::size_t>(p)));
 }
 
 namespace {
 
-ParamValue Value(ParamKind kind) {
-    ParamValue v;
-    v.kind = kind;
-    return v;
+auto Bytes(ParamKind kind, std::string_view bytes) {
+    return [kind, bytes](ParamValue& v) {
+        v.kind = kind;
+        v.bytes.assign(bytes.data(), bytes.size());
+    };
 }
 
-ParamValue BytesValue(ParamKind kind, std::string_view bytes) {
-    ParamValue v = Value(kind);
-    v.bytes = bytes;
-    return v;
+auto Number(ParamKind kind, std::int64_t integer, std::uint32_t time = 0) {
+    return [kind, integer, time](ParamValue& v) {
+        v.kind = kind;
+        v.integer = integer;
+        v.time = time;
+    };
 }
 
 }  // namespace
 
 void Param::SetNull() {
-    Assign(Value(ParamKind::kNull));
+    Each([](ParamValue& v) { v.kind = ParamKind::kNull; });
 }
 
 void Param::SetText(std::string_view utf8) {
-    Assign(BytesValue(ParamKind::kText, utf8));
+    Each(Bytes(ParamKind::kText, utf8));
 }
 
 void Param::SetInteger(std::int64_t value) {
-    ParamValue v = Value(ParamKind::kInteger);
-    v.integer = value;
-    Assign(v);
+    Each(Number(ParamKind::kInteger, value));
 }
 
 void Param::SetFloat(double value) {
-    ParamValue v = Value(ParamKind::kFloat);
-    v.number = value;
-    Assign(v);
+    Each([value](ParamValue& v) {
+        v.kind = ParamKind::kFloat;
+        v.number = value;
+    });
 }
 
 void Param::SetDecimal(std::string_view decimal) {
-    Assign(DecimalValue(decimal));
+    const ParamValue d = DecimalValue(decimal);
+    Each([&d](ParamValue& v) { v = d; });
 }
 
 void Param::SetDate(double days) {
-    ParamValue v = Value(ParamKind::kDate);
-    v.integer = ServerDate(days);
-    Assign(v);
+    Each(Number(ParamKind::kDate, ServerDate(days)));
 }
 
 void Param::SetTime(double day_fraction) {
-    ParamValue v = Value(ParamKind::kTime);
-    v.integer = ServerTime(day_fraction);
-    Assign(v);
+    Each(Number(ParamKind::kTime, ServerTime(day_fraction)));
 }
 
 void Param::SetDateTime(double days_and_fraction) {
-    ServerDateTime ts = ServerTimestamp(days_and_fraction);
-    ParamValue v = Value(ParamKind::kDateTime);
-    v.integer = ts.date;
-    v.time = ts.time;
-    Assign(v);
+    const ServerDateTime ts = ServerTimestamp(days_and_fraction);
+    Each(Number(ParamKind::kDateTime, ts.date, ts.time));
 }
 
 void Param::SetBoolean(bool value) {
-    ParamValue v = Value(ParamKind::kBoolean);
-    v.integer = value ? 1 : 0;
-    Assign(v);
+    Each(Number(ParamKind::kBoolean, value ? 1 : 0));
 }
 
 void Param::SetBlob(std::string_view bytes) {
-    Assign(BytesValue(ParamKind::kBlob, bytes));
+    Each(Bytes(ParamKind::kBlob, bytes));
 }
 
 void Param::SetBlob(const void* data, std::size_t size) {
@@ -333,7 +338,7 @@ void Param::SetBlob(const void* data, std::size_t size) {
 }
 
 void Param::SetTextBlob(std::string_view utf8) {
-    Assign(BytesValue(ParamKind::kTextBlob, utf8));
+    Each(Bytes(ParamKind::kTextBlob, utf8));
 }
 
 }  // namespace dorvask::dest

@@ -39,12 +39,13 @@ class Param {
 
   private:
     friend class Query;
-    Param(Query& query, std::vector<int> positions)
-        : query_(&query), positions_(std::move(positions)) {}
-    void Assign(const ParamValue& value);
+    Param(Query& query, int position) : query_(&query), first_(position) {}
+    template <typename Set>
+    void Each(Set&& set);
 
     Query* query_;
-    std::vector<int> positions_;
+    int first_;
+    std::vector<int> more_;  // the further positions of a name
 };
 
 class Query {

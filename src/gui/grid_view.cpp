@@ -54,18 +54,77 @@ void GridView::AddChooser(int col, ComboBox& chooser, CellDelegate::Typing typin
     delegate_->AddChooser(col, chooser, typing);
 }
 
+namespace {
+
+// A fitted column is never wider than this, so one long value does not push the others away.
+constexpr int kWidestFit = 260;
+
+}  // namespace
+
 void GridView::SetColumnWidths(std::initializer_list<int> widths) {
+    base_widths_.assign(widths.begin(), widths.end());
+    FitColumns();
+}
+
+void GridView::SetStretchColumns(std::initializer_list<int> cols) {
+    stretch_cols_.assign(cols.begin(), cols.end());
+    SpreadColumns();
+}
+
+void GridView::FitColumns() {
     const QFontMetrics metrics(horizontalHeader()->font());
-    int col = 0;
-    for (int width : widths) {
+    const int cols = model_->columnCount();
+    fitted_widths_.assign(static_cast<std::size_t>(cols), 0);
+    for (int col = 0; col < cols; ++col) {
+        const auto c = static_cast<std::size_t>(col);
+        int width =
+            c < base_widths_.size() ? base_widths_[c] : horizontalHeader()->defaultSectionSize();
         const QString header = model_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
-        setColumnWidth(col++, std::max(width, metrics.horizontalAdvance(header) + 12));
+        width = std::max(width, metrics.horizontalAdvance(header) + 14);
+        if (model_->rowCount() > 0)
+            width = std::max(width, std::min(sizeHintForColumn(col), kWidestFit));
+        fitted_widths_[c] = width;
     }
+    const Grid& grid = model_->grid();
+    fitted_for_ = {grid.RowCount(),
+                   grid.RowCount() > 1 && grid.ColCount() > 1 ? grid.Cell(1, 1) : ""};
+    SpreadColumns();
+}
+
+void GridView::SpreadColumns() {
+    int total = 0;
+    for (int w : fitted_widths_)
+        total += w;
+    int spare = viewport()->width() - total;
+    int stretching = 0;
+    for (int col : stretch_cols_)
+        stretching += col < static_cast<int>(fitted_widths_.size()) ? 1 : 0;
+    for (std::size_t c = 0; c < fitted_widths_.size(); ++c) {
+        int width = fitted_widths_[c];
+        const bool stretch = std::find(stretch_cols_.begin(), stretch_cols_.end(),
+                                       static_cast<int>(c)) != stretch_cols_.end();
+        if (stretch && spare > 0 && stretching > 0) {
+            const int share = spare / stretching--;
+            width += share;
+            spare -= share;
+        }
+        if (columnWidth(static_cast<int>(c)) != width) setColumnWidth(static_cast<int>(c), width);
+    }
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    SpreadColumns();
 }
 
 void GridView::Refresh() {
     model_->Sync();
     delegate_->CloseHiddenChooser();
+    // A grid filled anew (other rows, another table) gets its columns fitted again.
+    const Grid& grid = model_->grid();
+    const std::pair<int, std::string> shown{
+        grid.RowCount(), grid.RowCount() > 1 && grid.ColCount() > 1 ? grid.Cell(1, 1) : ""};
+    if (shown != fitted_for_) FitColumns();
 }
 
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -5,6 +5,8 @@
 #include <QTableView>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gui/cell_delegate.h"
 #include "gui/grid_model.h"
@@ -23,14 +25,18 @@ class GridView : public QTableView {
     CellDelegate& delegate() const { return *delegate_; }
     // Lays a chooser over the cells of a column.
     void AddChooser(int col, ComboBox& chooser, CellDelegate::Typing typing);
-    // Widths of the first columns, each widened to show its header in full.
+    // Widths of the first columns, each widened to show its header in full; each column is
+    // widened again to its content when the grid is filled.
     void SetColumnWidths(std::initializer_list<int> widths);
+    // The text columns that share the room left when the view is wider than its columns.
+    void SetStretchColumns(std::initializer_list<int> cols);
     // Moves the current row up (-1) or down (+1) in a grid whose rows can be moved.
     void MoveCurrentRow(int step);
     // Brings the view up to the core grid.
     void Refresh();
 
   protected:
+    void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -42,8 +48,18 @@ class GridView : public QTableView {
     // Opens the chooser of the current cell when the core has shown it there.
     void OpenShownChooser();
 
+    // Each column as wide as its header and its widest shown cell, within limits.
+    void FitColumns();
+    // The fitted widths, with the spare width of the view given to the stretch columns.
+    void SpreadColumns();
+
     Binder& binder_;
     std::string name_;
+    std::vector<int> base_widths_;
+    std::vector<int> fitted_widths_;
+    std::vector<int> stretch_cols_;
+    // What the grid showed when the columns were last fitted: its rows and first cell.
+    std::pair<int, std::string> fitted_for_{-1, {}};
     GridModel* model_;
     CellDelegate* delegate_;
     bool mouse_pressing_ = false;

@@ -68,6 +68,9 @@ MainWindow::MainWindow(Wizard& wizard, QWidget* parent)
 
 MainWindow::~MainWindow() {
     wizard_.OnCloseRequest = nullptr;
+    // The base class still hides the window after this body, which can close an open cell
+    // editor and refresh the binder; by then this object is no longer a MainWindow.
+    binder_->SetWindowRefresh(nullptr);
 }
 
 void MainWindow::Refresh() {

@@ -111,7 +111,7 @@ QWidget* MakeTablesPage(Binder& b) {
     left->setSpacing(2);
     GridView* grid = b.Grid("sgrTables");
     grid->SetColumnWidths({28, 140, 140, 40});
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->SetStretchColumns({TablesPage::kTableName, TablesPage::kNewName});
     left->addWidget(grid, 1);
     QLabel* hint = b.Label("lblTablesHint");
     hint->setWordWrap(true);
@@ -136,6 +136,7 @@ QWidget* MakeDomainsPage(Binder& b) {
 
     GridView* grid = b.Grid("sgrDomains");
     grid->SetColumnWidths({28, 130, 72, 40, 44, 56, 50, 60, 150, 70, 44});
+    grid->SetStretchColumns({DomainsPage::kDomainName, DomainsPage::kFieldNames});
     // A type name typed here (NUMERIC, BLOB SUB_TYPE 1) is taken when the cell is left.
     grid->AddChooser(DomainsPage::kType, b.wizard().domains.cbxFieldType,
                      CellDelegate::Typing::OnCommit);

@@ -48,6 +48,7 @@ QWidget* MakeFieldsPage(Binder& b) {
     split->setChildrenCollapsible(false);
     GridView* fields = b.Grid("sgrFields");
     fields->SetColumnWidths({24, 104, 104, 66, 40, 40, 50, 36, 44, 90});
+    fields->SetStretchColumns({FieldsPage::kFieldName, FieldsPage::kDomainName});
     fields->AddChooser(FieldsPage::kDomainName, fp.cbxDomainName, CellDelegate::Typing::Live);
     fields->AddChooser(FieldsPage::kType, b.wizard().domains.cbxFieldType,
                        CellDelegate::Typing::None);
@@ -55,6 +56,7 @@ QWidget* MakeFieldsPage(Binder& b) {
 
     GridView* indexes = b.Grid("sgrIndexes");
     indexes->SetColumnWidths({24, 110, 140, 52, 52, 60, 44});
+    indexes->SetStretchColumns({FieldsPage::kIndexName, FieldsPage::kFieldsList});
     QToolButton* up = ArrowButton("btnIndexUp", Qt::UpArrow, QObject::tr("Move the index up"));
     QToolButton* down =
         ArrowButton("btnIndexDown", Qt::DownArrow, QObject::tr("Move the index down"));
@@ -129,7 +131,7 @@ QWidget* MakeTransferPage(Binder& b) {
     split->addWidget(layout::Stack({b.Label(tp.lblDestination), b.List("lbxDTableNames")}, 1));
     GridView* fields = b.Grid("sgrDataFields");
     fields->SetColumnWidths({24, 84, 84, 34});
-    fields->horizontalHeader()->setStretchLastSection(true);
+    fields->SetStretchColumns({1, 2});
     QComboBox* chooser = b.Combo("ComboBox1");
     split->addWidget(layout::Stack({b.Label(tp.lblFieldNames), fields, chooser}, 1));
     split->setStretchFactor(0, 1);

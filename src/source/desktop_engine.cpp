@@ -88,6 +88,16 @@ std::vector<std::string> DesktopEngine::TableNames(const SourceId& source) const
 std::unique_ptr<SourceTable> DesktopEngine::OpenTable(const SourceId& source,
                                                       std::string_view table_name) const {
     fs::path dir = Directory(source);
+    // A name as the directory holds it opens without listing the directory, which a source
+    // of many tables would otherwise pay once per table.
+    {
+        const std::string file_name = text::Cp1251ToUtf8(table_name);
+        const std::string ext = UpperExtension(fs::path(file_name));
+        std::error_code ec;
+        if ((ext == ".DB" || ext == ".DBF") && NameForModel(file_name) == table_name &&
+            fs::is_regular_file(dir / file_name, ec))
+            return OpenTableFile(dir / file_name, options_);
+    }
     for (const Entry& e : ListDirectory(dir)) {
         if (NameForModel(e.file_name) == table_name)
             return OpenTableFile(dir / e.file_name, options_);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "dest/database.h"
 #include "dest/database_error.h"
@@ -99,6 +100,22 @@ void SetTypedValue(dest::Param& p, const Value& v, bool empty_text_as_null) {
     }
 }
 
+// The key text of the current record: its key values among the first `fields` fields. Made
+// only for a record that failed, so the copy spends nothing on it for the others.
+std::string KeyText(const source::SourceTable& src, const std::vector<bool>& key_field,
+                    int fields) {
+    std::string key;
+    for (int i = 0; i < fields; ++i) {
+        if (!key_field[static_cast<std::size_t>(i)]) continue;
+        try {
+            key += (key.empty() ? "" : ",") + KeyValue(source::FormatValue(src.GetValue(i)));
+        } catch (const std::exception&) {
+            break;  // a value that could not be read ends the key, as it ended the record
+        }
+    }
+    return key;
+}
+
 // Keeps the window's other input away while the copy runs, and lets it back in any case.
 struct RunningScope {
     bool& running;
@@ -149,6 +166,8 @@ void TransferPage::CopyTable(std::int32_t t, const std::string& dest_table, bool
 void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                            const std::string& dest_table, bool confirm) {
     const KeyPositions keys = FindKeyPositions(fields_, t);
+    // Whether each source field is in the key, looked up by position for every value.
+    std::vector<bool> key_field;
     bool dates_switch = false, binary_switch = false;
     for (const TFieldData& f : fields_) {
         dates_switch = dates_switch || f.FieldType == ftDate || f.FieldType == ftDateTime;
@@ -163,6 +182,10 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     counts_ = TransferCounts{};
     counts_.records = src.RecordCount();
     const int field_count = src.FieldCount();
+    key_field.assign(static_cast<std::size_t>(field_count), false);
+    for (int k : keys.positions) {
+        if (k < field_count) key_field[static_cast<std::size_t>(k)] = true;
+    }
     lblRecCount.Caption = std::to_string(counts_.records);
     const std::string source_utf8 = text::Cp1251ToUtf8(source_name);
     for (const source::SourceWarning& w : src.Warnings())
@@ -242,6 +265,7 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
         for (src.First(); !src.Eof(); src.Next()) {
             const std::int64_t row = ++counts_.read;
             std::string key;
+            int keyed = 0;  // the fields before it are in the row's key text, should it fail
             try {
                 if (row % 10 == 0) {
                     transaction_.Commit();
@@ -256,10 +280,10 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                     host_.ProcessEvents();
                 }
                 for (int i = 0; i < field_count; ++i) {
-                    const bool is_key = keys.positions.count(i) > 0;
+                    const bool is_key = key_field[static_cast<std::size_t>(i)];
                     const Value v = src.GetValue(i);
                     const std::uint8_t type = src.Type(i);
-                    if (is_key) key += (key.empty() ? "" : ",") + KeyValue(source::FormatValue(v));
+                    if (is_key) keyed = i + 1;
                     dest::Param p = query_.Params(i);
                     if (v.IsNull()) {
                         if (keys.empty_text_for_null.count(i) > 0) {
@@ -288,8 +312,10 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
             } catch (const dest::DatabaseError& e) {
                 // A broken connection or database fails every row after it: stop at once.
                 if (e.Fatal()) throw;
+                key = KeyText(src, key_field, keyed);
                 RowFailed(row, key, e.what(), error_file, error_file_failed, source_utf8);
             } catch (const std::exception& e) {
+                key = KeyText(src, key_field, keyed);
                 RowFailed(row, key, e.what(), error_file, error_file_failed, source_utf8);
             }
         }

@@ -67,6 +67,8 @@ void TransferPage::FillTransferLists() {
         lbxSTableNames.Items.push_back(text::Cp1251ToUtf8(name));
     }
     lbxSTableNames.ItemIndex = -1;
+    // No source table is chosen yet: no fields to show.
+    sgrDataFields.SetRowCount(1);
 }
 
 void TransferPage::lbxSTableNamesClick() {
@@ -82,6 +84,16 @@ void TransferPage::lbxSTableNamesClick() {
                               text::UpperLatin(f.SourceName.str()) != f.NewName.str() ? "+" : "");
     }
     sgrDataFields.SetRowCount(n + 1);
+    // The destination table of the chosen table's new name, when the database has one; a
+    // table chosen before must not stay selected for another source table.
+    lbxDTableNames.ItemIndex = -1;
+    if (tables_.Contains(t)) {
+        const std::string name = text::Cp1251ToUtf8(tables_[t].NewName.str());
+        const auto& items = lbxDTableNames.Items;
+        for (std::size_t d = 0; d < items.size(); ++d) {
+            if (items[d] == name) lbxDTableNames.ItemIndex = static_cast<int>(d);
+        }
+    }
 }
 
 CellPicture TransferPage::CellPictureAt(int col, int row) const {

@@ -265,6 +265,7 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
     // Transfer: CUSTOMER copied, the bar shown while it runs, the count arriving.
     auto* dest_tables = f.Find<QListWidget>("lbxDTableNames");
     EXPECT_GE(ListRow(dest_tables, "CUSTOMER"), 0);
+    EXPECT_EQ(f.Grid("sgrDataFields")->model().rowCount(), 0) << "no source table chosen yet";
     auto* source_tables = f.Find<QListWidget>("lbxSTableNames");
     const int cust = ListRow(source_tables, "CUSTOMER.DB");
     ASSERT_GE(cust, 0);
@@ -272,6 +273,8 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
                       source_tables->visualItemRect(source_tables->item(cust)).center());
     gui::GridView* data_fields = f.Grid("sgrDataFields");
     ASSERT_EQ(data_fields->model().rowCount(), 10);
+    EXPECT_EQ(dest_tables->currentRow(), ListRow(dest_tables, "CUSTOMER"))
+        << "the destination table of the same name is chosen with it";
     const int state = RowOf(data_fields, 1, "State/Prov");
     ASSERT_GE(state, 0);
     EXPECT_EQ(w.PictureAt("sgrDataFields", 3, gui::GridModel::CoreRow(state)),

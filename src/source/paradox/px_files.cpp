@@ -60,10 +60,20 @@ std::vector<fs::path> CompanionFiles(const fs::path& table) {
     if (ec) return out;
     // A directory of many tables is still listed once per table; the bound guards against a
     // file system that never ends its listing.
+    const std::string table_file = table.filename().string();
     for (std::size_t seen = 0; it != fs::directory_iterator() && seen < 1000000; ++seen) {
         const fs::path& p = it->path();
-        if (text::EqualIgnoringLatinCase(p.stem().string(), stem) &&
-            p.filename() != table.filename()) {
+        // Most files of a large directory are other tables': their names are told apart on
+        // the text before any path is taken apart.
+        const std::string& full = p.native();
+        const std::size_t slash = full.rfind('/');
+        const std::string_view file_name =
+            std::string_view(full).substr(slash == std::string::npos ? 0 : slash + 1);
+        const bool may_match =
+            file_name.size() >= stem.size() &&
+            text::EqualIgnoringLatinCase(file_name.substr(0, stem.size()), stem) &&
+            file_name != table_file;
+        if (may_match && text::EqualIgnoringLatinCase(p.stem().string(), stem)) {
             out.push_back(p);
         }
         it.increment(ec);
