@@ -1,6 +1,7 @@
 #include "descfile/description.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "descfile/ini_file.h"
@@ -15,46 +16,181 @@ constexpr const char* kInit = "Init";
 constexpr const char* kTables = "Tables";
 constexpr const char* kDomains = "Domains";
 
-std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+// The key beside an Init value that keeps its exact text when cp1251 cannot; older readers
+// do not know the key and take the plain value, as they always did.
+constexpr const char* kExactSuffix = "Utf8";
+
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 32 || c == 127;
+}
+
+// The text shown in a message: control characters as \xNN.
+std::string Shown(std::string_view cp1251) {
+    std::string out;
+    for (char c : cp1251) {
+        if (IsControl(c)) {
+            static const char kHex[] = "0123456789ABCDEF";
+            const auto u = static_cast<unsigned char>(c);
+            out += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return text::Cp1251ToUtf8(out);
+}
+
+// The value a reader gets back for a written value: blanks around it dropped, cut to the
+// longest value read, one pair of matching outer quotes removed.
+std::string AsReadBack(std::string_view value) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!value.empty() && blank(value.front()))
+        value.remove_prefix(1);
+    while (!value.empty() && blank(value.back()))
+        value.remove_suffix(1);
+    if (value.size() > IniFile::kMaxValue) value = value.substr(0, IniFile::kMaxValue);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+}
+
+bool ReadsBackExactly(std::string_view value) {
+    for (char c : value) {
+        if (IsControl(c)) return false;
+    }
+    return AsReadBack(value) == value;
+}
+
+// A value the file would not give back as written is refused before anything is written, so
+// a name with a line break can never add lines or sections to the file.
+void Check(bool ok, const std::string& what, std::string_view value, const char* why) {
+    if (!ok) {
+        throw std::runtime_error("The description file cannot keep the " + what + " \"" +
+                                 Shown(value) + "\": " + why);
+    }
+}
+
+// A text for the value scanner, between quotes it does not hold.
+std::string Quoted(std::string_view s, const char* what = "name") {
+    const char quote = s.find('"') == std::string_view::npos ? '"' : '\'';
+    Check(s.find(quote) == std::string_view::npos, what, s, "it holds both kinds of quotes");
+    for (char c : s)
+        Check(!IsControl(c), what, s, "it holds a line break or another control character");
+    return quote + std::string(s) + quote;
+}
+
+// "%XX" for every byte that would not come back from the file as it is.
+std::string Escaped(std::string_view utf8) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (IsControl(c) || c == '%') {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Unescaped(std::string_view escaped) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '%' && i + 2 < escaped.size() && hex(escaped[i + 1]) >= 0 &&
+            hex(escaped[i + 2]) >= 0) {
+            out += static_cast<char>(hex(escaped[i + 1]) * 16 + hex(escaped[i + 2]));
+            i += 2;
+        } else {
+            out += escaped[i];
+        }
+    }
+    return out;
+}
+
+// The cp1251 value older readers get for an Init text: characters cp1251 lacks and control
+// characters become "?".
+std::string PlainValue(std::string_view utf8) {
+    std::string out = text::Utf8ToCp1251(utf8);
+    for (char& c : out) {
+        if (IsControl(c)) c = '?';
+    }
+    return out;
+}
+
+void WriteInitText(const KeyWriter& write, const char* key, const std::string& utf8,
+                   bool clear_exact) {
+    const std::string plain = PlainValue(utf8);
+    const std::string exact_key = std::string(key) + kExactSuffix;
+    write(kInit, key, plain);
+    if (text::Cp1251ToUtf8(plain) == utf8 && ReadsBackExactly(plain)) {
+        // An exact text kept by an earlier save must not outlive the value it stood for.
+        if (clear_exact) write(kInit, exact_key, "");
+        return;
+    }
+    const std::string exact = Escaped(utf8);
+    Check(exact.size() <= IniFile::kMaxValue, std::string(key) + " text", text::Utf8ToCp1251(utf8),
+          "it is longer than the file can keep");
+    write(kInit, exact_key, exact);
+}
+
+std::string ReadInitText(const IniFile& ini, const char* key, const std::string& fallback) {
+    std::optional<std::string> plain = ini.Read(kInit, key);
+    if (!plain) return fallback;
+    // The exact text counts only while the plain value is still the one written beside it:
+    // a save by an older program changes the plain value and leaves the exact one behind.
+    const std::string exact = ini.ReadString(kInit, std::string(key) + kExactSuffix, "");
+    if (!exact.empty()) {
+        std::string utf8 = Unescaped(exact);
+        if (text::IsValidUtf8(utf8) && AsReadBack(PlainValue(utf8)) == *plain) return utf8;
+    }
+    return text::Cp1251ToUtf8(*plain);
 }
 
 }  // namespace
 
 std::string FieldEntry(const TFieldData& f) {
-    return Quoted(f.SourceName) + "," + std::string(FieldTypeName(f.FieldType)) + "," +
-           std::to_string(f.Size) + "," + std::to_string(f.Scale) + "," +
-           (f.Required ? "true" : "false");
+    return Quoted(f.SourceName.str(), "field name") + "," +
+           std::string(FieldTypeName(f.FieldType)) + "," + std::to_string(f.Size) + "," +
+           std::to_string(f.Scale) + "," + (f.Required ? "true" : "false");
 }
 
 std::string IndexEntry(const TIndexData& index) {
-    return Quoted(index.Name);
+    return Quoted(index.Name.str(), "index name");
 }
 
 std::string DomainEntry(const TDomainData& d) {
-    return Quoted(d.Name) + "," + Quoted(TypeName(d.TypeCode)) + "," + std::to_string(d.Size) +
-           "," + std::to_string(d.Scale);
+    return Quoted(d.Name.str(), "domain name") + "," + Quoted(TypeName(d.TypeCode)) + "," +
+           std::to_string(d.Size) + "," + std::to_string(d.Scale);
 }
 
 void ReadInit(const std::filesystem::path& file, InitTexts& texts) {
     IniFile ini(file);
-    auto read = [&](const char* key, const std::string& fallback) {
-        std::optional<std::string> value = ini.Read(kInit, key);
-        return value ? text::Cp1251ToUtf8(*value) : fallback;
-    };
-    texts.Alias = read("Alias", "");
-    texts.Directory = read("Directory", texts.Directory);
-    texts.Database = read("Database", texts.Database);
-    texts.CharSet = read("CharSet", "");
+    texts.Alias = ReadInitText(ini, "Alias", "");
+    texts.Directory = ReadInitText(ini, "Directory", texts.Directory);
+    texts.Database = ReadInitText(ini, "Database", texts.Database);
+    texts.CharSet = ReadInitText(ini, "CharSet", "");
 }
 
 void WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
                           const TTableDataList& tables, const TFieldDataList& fields,
-                          const TIndexDataList& indexes) {
-    write(kInit, "Alias", text::Utf8ToCp1251(texts.Alias));
-    write(kInit, "Directory", text::Utf8ToCp1251(texts.Directory));
-    write(kInit, "Database", text::Utf8ToCp1251(texts.Database));
-    write(kInit, "CharSet", text::Utf8ToCp1251(texts.CharSet));
+                          const TIndexDataList& indexes, bool clear_exact) {
+    // Every entry is made, and refused if it must be, before the first key is written.
+    for (const TTableData& t : tables) {
+        const std::string& name = t.SourceName.str();
+        Check(ReadsBackExactly(name) && name.find_first_of("[]") == std::string::npos, "table name",
+              name,
+              "it holds a line break, a bracket, another control character or blanks around it");
+    }
     // Each table's fields and indexes in list order, gathered in one pass over each list.
     const auto count = static_cast<std::size_t>(std::max(tables.Count(), 0));
     std::vector<std::vector<std::string>> field_entries(count), index_entries(count);
@@ -66,6 +202,10 @@ void WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
         if (x.TableIndex >= 0 && static_cast<std::size_t>(x.TableIndex) < count)
             index_entries[static_cast<std::size_t>(x.TableIndex)].push_back(IndexEntry(x));
     }
+    WriteInitText(write, "Alias", texts.Alias, clear_exact);
+    WriteInitText(write, "Directory", texts.Directory, clear_exact);
+    WriteInitText(write, "Database", texts.Database, clear_exact);
+    WriteInitText(write, "CharSet", texts.CharSet, clear_exact);
     auto write_list = [&](const std::string& section, const char* key,
                           const std::vector<std::string>& entries) {
         std::size_t k = 0;
@@ -82,9 +222,12 @@ void WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
 }
 
 void WriteDomainKeys(const KeyWriter& write, const TDomainDataList& domains) {
-    std::int32_t k = 0;
-    for (; k < domains.Count(); ++k)
-        write(kDomains, "Domain" + std::to_string(k), DomainEntry(domains[k]));
+    std::vector<std::string> entries;
+    for (const TDomainData& d : domains)
+        entries.push_back(DomainEntry(d));
+    std::size_t k = 0;
+    for (; k < entries.size(); ++k)
+        write(kDomains, "Domain" + std::to_string(k), entries[k]);
     write(kDomains, "Domain" + std::to_string(k), "");
 }
 
@@ -105,8 +248,15 @@ void SaveKeys(const std::filesystem::path& file, Keys&& keys) {
 void WriteDescription(const std::filesystem::path& file, const InitTexts& texts,
                       const TTableDataList& tables, const TFieldDataList& fields,
                       const TIndexDataList& indexes) {
+    // Exact texts an earlier save kept are cleared when their values no longer need them.
+    IniFile before(file);
+    bool clear_exact = false;
+    for (const char* key : {"Alias", "Directory", "Database", "CharSet"}) {
+        clear_exact =
+            clear_exact || !before.ReadString(kInit, std::string(key) + kExactSuffix, "").empty();
+    }
     SaveKeys(file, [&](const KeyWriter& write) {
-        WriteDescriptionKeys(write, texts, tables, fields, indexes);
+        WriteDescriptionKeys(write, texts, tables, fields, indexes, clear_exact);
     });
 }
 

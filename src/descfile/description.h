@@ -39,9 +39,12 @@ void WriteDomains(const std::filesystem::path& file, const TDomainDataList& doma
 // The keys of the two saves above, in the order they are written.
 using KeyWriter =
     std::function<void(std::string_view section, std::string_view key, std::string_view value)>;
+// A name or text the file would not give back as written is refused with an error naming
+// it, before any key is written. `clear_exact` empties the keys that kept exact Init texts
+// where the texts no longer need them.
 void WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
                           const TTableDataList& tables, const TFieldDataList& fields,
-                          const TIndexDataList& indexes);
+                          const TIndexDataList& indexes, bool clear_exact = false);
 void WriteDomainKeys(const KeyWriter& write, const TDomainDataList& domains);
 
 // Replaces the domain list by the Domains section, taking each entry apart with the scanner

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/identifiers.h"
@@ -22,6 +23,21 @@ constexpr std::array<std::string_view, kFieldTypeCount> kShortTypeNames = {
 
 std::string Utf8(std::string_view cp1251) {
     return text::Cp1251ToUtf8(cp1251);
+}
+
+// The "IB Type" cell of a derived domain. Memo text is a text blob, so the server translates
+// it between character sets; bytes of any kind are a plain blob; no short name may stand for
+// a type the catalogue does not know, or the domain and its table would be refused.
+std::string_view DerivedTypeText(int field_type) {
+    switch (field_type) {
+        case ftMemo:
+        case ftFmtMemo:
+            return TypeName(tcBlobText);
+        case ftVarBytes:
+            return TypeName(tcBlob);
+        default:
+            return ShortTypeName(field_type);
+    }
 }
 
 }  // namespace
@@ -140,6 +156,7 @@ void DomainsPage::FillDomainsGrid() {
             !first_fields[static_cast<std::size_t>(f.DomainIndex)])
             first_fields[static_cast<std::size_t>(f.DomainIndex)] = &f;
     }
+    std::unordered_set<std::string> taken;
     for (std::int32_t i = 0; i < domains_.Count(); ++i) {
         const TDomainData& d = domains_[i];
         const int row = i + 1;
@@ -176,11 +193,15 @@ void DomainsPage::FillDomainsGrid() {
             members += fields_[p].NewName.str();
         }
         sgrDomains.SetCell(kNumber, row, std::to_string(row));
-        sgrDomains.SetCell(kDomainName, row,
-                           d.Existing ? Utf8(d.Name.str()) : prefix + name_part + suffix);
+        // The grid shows the name the domain really gets when the page is stored.
+        const std::string name =
+            d.Existing ? d.Name.str()
+                       : StoredName(text::Utf8ToCp1251(prefix + name_part + suffix), i, taken);
+        taken.insert(name);
+        sgrDomains.SetCell(kDomainName, row, Utf8(name));
         sgrDomains.SetCell(
             kType, row,
-            std::string(d.Existing ? TypeName(d.TypeCode) : ShortTypeName(d.FieldType)));
+            std::string(d.Existing ? TypeName(d.TypeCode) : DerivedTypeText(d.FieldType)));
         sgrDomains.SetCell(kSize, row, std::to_string(d.Size));
         sgrDomains.SetCell(kScale, row, std::to_string(d.Scale));
         sgrDomains.SetCell(kNotNull, row, d.NotNull ? "+" : "");
@@ -191,37 +212,31 @@ void DomainsPage::FillDomainsGrid() {
     sgrDomains.SetRowCount(domains_.Count() + 1);
 }
 
-std::string DomainsPage::UniqueName(const std::string& name, std::int32_t position) const {
+std::string DomainsPage::StoredName(const std::string& cell, std::int32_t position,
+                                    const std::unordered_set<std::string>& taken) {
+    const std::string name = ValidIdentifier(
+        text::Cut(text::UpperLatin(Transliterate(cell)), kSqlNameCapacity), "D", position + 1);
     // Two domains of one name cannot both be created: the second CREATE DOMAIN fails and its
     // fields silently take the first one's type, so rows that fit their own column fail to
-    // copy. A derived name an earlier domain already has gets the domain's position added.
-    auto taken = [&](const std::string& candidate) {
-        for (std::int32_t j = 0; j < position; ++j) {
-            if (domains_[j].Name == candidate) return true;
-        }
-        return false;
-    };
-    if (!taken(name)) return name;
+    // copy. A name an earlier domain already has gets the domain's position added.
+    if (!taken.count(name)) return name;
     for (std::int32_t k = position;; ++k) {
         const std::string suffix = std::to_string(k);
         std::string candidate = text::Cut(name, kSqlNameCapacity - suffix.size()) + suffix;
-        if (!taken(candidate)) return candidate;
+        if (!taken.count(candidate)) return candidate;
     }
 }
 
 void DomainsPage::StoreDomainsGrid() {
+    std::unordered_set<std::string> taken;
     for (std::int32_t i = 0; i < domains_.Count(); ++i) {
         TDomainData& d = domains_[i];
         const int row = i + 1;
         if (!d.Existing) {
-            std::string name =
-                text::Cut(text::UpperLatin(
-                              Transliterate(text::Utf8ToCp1251(sgrDomains.Cell(kDomainName, row)))),
-                          kSqlNameCapacity);
-            if (IsReservedWord(name)) name = "D" + name;
-            d.Name = UniqueName(name, i);
+            d.Name = StoredName(text::Utf8ToCp1251(sgrDomains.Cell(kDomainName, row)), i, taken);
             d.TypeCode = TypeCodeFromName(text::Utf8ToCp1251(sgrDomains.Cell(kType, row)));
         }
+        taken.insert(d.Name.str());
         d.Checked = !sgrDomains.Cell(kCheck, row).empty();
         d.NotNull = !sgrDomains.Cell(kNotNull, row).empty();
     }

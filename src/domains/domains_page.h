@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "controls/controls.h"
 #include "controls/host.h"
@@ -67,7 +68,10 @@ class DomainsPage {
     CellPicture CellPictureAt(int col, int row) const;
 
   private:
-    std::string UniqueName(const std::string& name, std::int32_t position) const;
+    // The name a "Domain Name" cell (cp1251) gives the domain at `position`, unlike every
+    // name in `taken`.
+    static std::string StoredName(const std::string& cell, std::int32_t position,
+                                  const std::unordered_set<std::string>& taken);
 
     TTableDataList& tables_;
     TFieldDataList& fields_;

@@ -293,6 +293,64 @@ constexpr std::array<std::string_view, 280> kReservedWords = {
     "YEARDAY",
 };
 
+// Words the Firebird 3 server reserves beyond the list above (its language reference); a
+// column or table named like one of them is refused unless quoted. Same order.
+constexpr std::array<std::string_view, 53> kServerReservedWords = {
+    "BIGINT",
+    "BIT_LENGTH",
+    "BOOLEAN",
+    "BOTH",
+    "CASE",
+    "CORR",
+    "COVAR_POP",
+    "COVAR_SAMP",
+    "CROSS",
+    "CURRENT_CONNECTION",
+    "CURRENT_ROLE",
+    "CURRENT_TRANSACTION",
+    "CURRENT_USER",
+    "DELETING",
+    "DETERMINISTIC",
+    "FALSE",
+    "INSENSITIVE",
+    "INSERTING",
+    "LEADING",
+    "LOCALTIME",
+    "LOCALTIMESTAMP",
+    "LOWER",
+    "OFFSET",
+    "OVER",
+    "RDB$RECORD_VERSION",
+    "RECREATE",
+    "RECURSIVE",
+    "REGR_AVGX",
+    "REGR_AVGY",
+    "REGR_COUNT",
+    "REGR_INTERCEPT",
+    "REGR_R2",
+    "REGR_SLOPE",
+    "REGR_SXX",
+    "REGR_SXY",
+    "REGR_SYY",
+    "ROW",
+    "ROWS",
+    "ROW_COUNT",
+    "SAVEPOINT",
+    "SCROLL",
+    "SENSITIVE",
+    "SIMILAR",
+    "SQLSTATE",
+    "START",
+    "STDDEV_POP",
+    "STDDEV_SAMP",
+    "TRAILING",
+    "TRUE",
+    "UNKNOWN",
+    "UPDATING",
+    "VAR_POP",
+    "VAR_SAMP",
+};
+
 // Latin texts of the Cyrillic capitals А..Я (cp1251 codes 192..223).
 constexpr std::array<std::string_view, 32> kLatin = {
     "a", "b", "v", "g", "d", "e", "dj", "z",  "i",  "j",   "k", "l", "m", "n", "o",  "p",
@@ -309,18 +367,67 @@ int Compare(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-}  // namespace
-
-bool IsReservedWord(std::string_view name) {
-    std::string key = text::UpperLatin(name.substr(0, kSqlNameCapacity));
-    int low = 1, high = static_cast<int>(kReservedWords.size());
+// The halving search over one ordered word list.
+template <std::size_t N>
+bool Listed(const std::array<std::string_view, N>& words, const std::string& key) {
+    int low = 1, high = static_cast<int>(words.size());
     while (high >= low) {
         int middle = (low + high) / 2;
-        int c = Compare(key, kReservedWords[static_cast<std::size_t>(middle - 1)]);
+        int c = Compare(key, words[static_cast<std::size_t>(middle - 1)]);
         if (c <= 0) high = middle - 1;
         if (c >= 0) low = middle + 1;
     }
     return low - 1 > high;
+}
+
+bool StartsWithLatinLetter(std::string_view name) {
+    if (name.empty()) return false;
+    const char c = name.front();
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+bool IsReservedWord(std::string_view name) {
+    std::string key = text::UpperLatin(name.substr(0, kSqlNameCapacity));
+    return Listed(kReservedWords, key) || Listed(kServerReservedWords, key);
+}
+
+std::string ValidIdentifier(std::string_view name, std::string_view prefix, std::int64_t number) {
+    if (name.empty())
+        return text::Cut(std::string(prefix) + std::to_string(number), kSqlNameCapacity);
+    std::string out = text::Cut(name, kSqlNameCapacity);
+    if (IsReservedWord(out) || !StartsWithLatinLetter(out)) {
+        out = text::Cut(std::string(prefix) + out, kSqlNameCapacity);
+    }
+    return out;
+}
+
+std::string UniqueNames::Take(std::string_view whole) {
+    // Names are compared as they are stored: in their first 31 characters.
+    const std::string name = text::Cut(whole, kSqlNameCapacity);
+    std::string key = text::UpperLatin(name);
+    if (taken_.insert(key).second) return name;
+    // Numbering goes on where the last clash of this name stopped, so many equal names cost
+    // one step each instead of a walk over every number handed out before.
+    int& next = next_number_[key];
+    if (next < 2) next = 2;
+    for (;; ++next) {
+        const std::string suffix = std::to_string(next);
+        std::string candidate = text::Cut(name, kSqlNameCapacity - suffix.size()) + suffix;
+        if (taken_.insert(text::UpperLatin(candidate)).second) {
+            ++next;
+            return candidate;
+        }
+    }
+}
+
+void UniqueNames::Reserve(std::string_view name) {
+    taken_.insert(text::UpperLatin(text::Cut(name, kSqlNameCapacity)));
+}
+
+bool UniqueNames::Has(std::string_view name) const {
+    return taken_.count(text::UpperLatin(text::Cut(name, kSqlNameCapacity))) != 0;
 }
 
 std::string QuoteIdentifier(std::string_view name) {

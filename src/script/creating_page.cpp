@@ -146,11 +146,15 @@ void CreatingPage::FillCreatingLists() {
     }
 }
 
-void CreatingPage::Append(const GeneratedText& text) {
+void CreatingPage::Append(const GeneratedText& text, const std::string& table) {
     for (const std::string& line : text.lines)
         memSQL.Lines.push_back(text::Cp1251ToUtf8(line));
     for (const std::string& item : text.items)
         chkListSQL.Items.push_back({text::Cp1251ToUtf8(item), true, true});
+    if (Warnings) {
+        for (const std::string& warning : text.warnings)
+            Warnings->Add(text::Cp1251ToUtf8(table), text::Cp1251ToUtf8(warning), true);
+    }
 }
 
 void CreatingPage::GenerateCreateDomain(std::int32_t d) {
@@ -162,7 +166,7 @@ void CreatingPage::GenerateCreateDomain(std::int32_t d) {
 void CreatingPage::GenerateCreateTable(std::int32_t t) {
     GeneratedText text;
     dorvask::GenerateCreateTable(t, tables_, fields_, indexes_, domains_, text);
-    Append(text);
+    Append(text, tables_[t].SourceName.str());
 }
 
 void CreatingPage::GenerateCreateIndexes(std::int32_t t) {

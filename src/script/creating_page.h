@@ -8,6 +8,7 @@
 #include "controls/controls.h"
 #include "controls/host.h"
 #include "model/data_list.h"
+#include "model/warnings.h"
 
 namespace dorvask {
 
@@ -53,6 +54,9 @@ class CreatingPage {
     // the count run is shown at the end. Returns that count.
     int ExecuteStatements(const std::vector<std::string>& statements);
 
+    // Where fields and domains left out of the script are reported; none when unset.
+    WarningList* Warnings = nullptr;
+
     void btnCreateDomainClick();
     void btnCreateAllDomainsClick();
     void btnCreateIBTableClick();
@@ -69,7 +73,8 @@ class CreatingPage {
     void chkListSQLClick();
 
   private:
-    void Append(const struct GeneratedText& text);
+    // `table` is the source name of the table the text creates, if any (cp1251).
+    void Append(const struct GeneratedText& text, const std::string& table = "");
     void Connect();
 
     TTableDataList& tables_;

@@ -17,9 +17,29 @@ std::string ColumnList(const TIndexData& index, const TFieldDataList& fields) {
     return out;
 }
 
+// The column's type text: its domain's name, or its own type. Empty when the field has no
+// type the server knows.
+std::string ColumnType(const TFieldData& f, const TDomainDataList& domains) {
+    // A domain index that names no domain (the list was replaced from the description file)
+    // counts as no domain, and so does a domain of no known type, which is never created:
+    // the column gets its own type.
+    if (f.DomainIndex >= 0 && domains.Contains(f.DomainIndex) && domains[f.DomainIndex].Checked &&
+        domains[f.DomainIndex].TypeCode != tcUnknown) {
+        return domains[f.DomainIndex].Name.str();
+    }
+    const TDomainData own = ColumnTypeFromField(f);
+    return own.TypeCode == tcUnknown ? std::string() : TypeText(own);
+}
+
 }  // namespace
 
 void GenerateCreateDomain(const TDomainData& domain, GeneratedText& out) {
+    // A domain of no known type would be refused; its fields get their own types.
+    if (domain.TypeCode == tcUnknown) {
+        out.warnings.push_back("Domain " + domain.Name.str() +
+                               " is left out: its type has no destination type");
+        return;
+    }
     out.lines.push_back("CREATE DOMAIN " + domain.Name.str() + " AS " + TypeText(domain) + ";");
     out.lines.emplace_back();
     out.items.push_back("Domain " + domain.Name.str());
@@ -30,20 +50,21 @@ void GenerateCreateTable(std::int32_t t, const TTableDataList& tables, const TFi
                          GeneratedText& out) {
     const std::string table = tables[t].NewName.str();
     out.lines.push_back("CREATE TABLE " + table + " (");
+    const std::size_t warnings_before = out.warnings.size();
     // Each line is held back until the next is known, so every line but the last gets a comma.
     std::string held;
     for (const TFieldData& f : fields) {
         if (f.TableIndex != t) continue;
-        if (!held.empty()) out.lines.push_back(held + ",");
-        held = "  " + f.NewName.str() + " ";
-        // A domain index that names no domain (the list was replaced from the description
-        // file) counts as no domain: the column gets its own type.
-        if (f.DomainIndex >= 0 && domains.Contains(f.DomainIndex) &&
-            domains[f.DomainIndex].Checked) {
-            held += domains[f.DomainIndex].Name.str();
-        } else {
-            held += TypeText(ColumnTypeFromField(f));
+        const std::string type = ColumnType(f, domains);
+        if (type.empty()) {
+            // One field the server cannot take must not cost the whole table.
+            out.warnings.push_back("Field " + f.NewName.str() + " (" +
+                                   std::string(FieldTypeName(f.FieldType)) + ") of table " + table +
+                                   " is left out: it has no destination type");
+            continue;
         }
+        if (!held.empty()) out.lines.push_back(held + ",");
+        held = "  " + f.NewName.str() + " " + type;
         if (f.InPrimaryKey && !f.Required) held += " NOT NULL";
     }
     for (const TIndexData& x : indexes) {
@@ -54,6 +75,8 @@ void GenerateCreateTable(std::int32_t t, const TTableDataList& tables, const TFi
     }
     out.lines.push_back(held);
     out.lines.push_back("  );");
+    for (std::size_t w = warnings_before; w < out.warnings.size(); ++w)
+        out.lines.push_back("/* " + out.warnings[w] + " */");
     out.lines.emplace_back();
     out.items.push_back("Table " + table);
 }

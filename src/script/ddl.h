@@ -12,7 +12,8 @@ namespace dorvask {
 // Generated lines and the script item that names the statement.
 struct GeneratedText {
     std::vector<std::string> lines;
-    std::vector<std::string> items;  // "Domain D_NAME", "Table CUSTOMER", "Index BYNAME"
+    std::vector<std::string> items;     // "Domain D_NAME", "Table CUSTOMER", "Index BYNAME"
+    std::vector<std::string> warnings;  // what was left out of the script, and why
 };
 
 void GenerateCreateDomain(const TDomainData& domain, GeneratedText& out);

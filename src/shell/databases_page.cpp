@@ -56,11 +56,15 @@ DatabasesPage::DatabasesPage() {
 
     lbxDCharSet.Name = "lbxDCharSet";
     lbxDCharSet.Text = "WIN1251";
-    lbxDCharSet.Items = {"None",     "ASCII",   "BIG_5",     "CYRL",      "DOS437",
-                         "DOS850",   "DOS852",  "DOS857",    "DOS860",    "DOS861",
-                         "DOS863",   "DOS865",  "EUCJ_0208", "GB_2312",   "ISO8859_1",
-                         "KSC_5601", "NEXT",    "OCTETS",    "SJIS_0208", "UNICODE_FSS",
-                         "WIN1250",  "WIN1251", "WIN1252",   "WIN1253",   "WIN1254"};
+    lbxDCharSet.Items = {
+        "None", "ASCII", "BIG_5", "CYRL", "DOS437", "DOS850", "DOS852", "DOS857", "DOS860",
+        "DOS861", "DOS863", "DOS865", "EUCJ_0208", "GB_2312", "ISO8859_1", "KSC_5601", "NEXT",
+        "OCTETS", "SJIS_0208", "UNICODE_FSS", "WIN1250", "WIN1251", "WIN1252", "WIN1253", "WIN1254",
+        // The other sets a Firebird 3 server accepts; UTF8 holds every text.
+        "UTF8", "CP943C", "DOS737", "DOS775", "DOS858", "DOS862", "DOS864", "DOS866", "DOS869",
+        "GB18030", "GBK", "ISO8859_13", "ISO8859_2", "ISO8859_3", "ISO8859_4", "ISO8859_5",
+        "ISO8859_6", "ISO8859_7", "ISO8859_8", "ISO8859_9", "KOI8R", "KOI8U", "TIS620", "WIN1255",
+        "WIN1256", "WIN1257", "WIN1258"};
     cbxPageSize.Name = "cbxPageSize";
     cbxPageSize.Items = {"1024", "2048", "4096", "8192"};
 

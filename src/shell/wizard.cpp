@@ -36,6 +36,7 @@ Wizard::Wizard(Host& host, const source::SourceEngine& engine, WizardEnvironment
       engine_(engine),
       environment_(std::move(environment)) {
     transfer.OnRunning = [this](bool running) { SetBusy(running); };
+    creating.Warnings = &Warnings;
     Register();
     FormCreate();
 }
@@ -186,6 +187,7 @@ void Wizard::btnNextClick() {
                 fields.cbxDomainName.Items.push_back(text::Cp1251ToUtf8(d.Name.str()));
             for (std::int32_t t = 0; t < Tables.Count(); ++t)
                 fields.CorrectFieldNames(t);
+            fields.CorrectIndexNames();
             fields.FillFieldsPage(ShownTable());
             ShowTableName();
             HelpTopic = 120;
@@ -195,6 +197,7 @@ void Wizard::btnNextClick() {
             WriteDomains(DescriptionFileName, Domains);
             fields.StoreFieldsPage(CurrentTable);
             fields.CorrectFieldNames(CurrentTable);
+            fields.CorrectIndexNames();
             creating.FillCreatingLists();
             HelpTopic = 105;
             break;

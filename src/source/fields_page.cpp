@@ -1,7 +1,6 @@
 #include "source/fields_page.h"
 
 #include <charconv>
-#include <set>
 #include <stdexcept>
 
 #include "model/identifiers.h"
@@ -149,11 +148,12 @@ void FieldsPage::StoreFieldsPage(std::int32_t t) {
     for (TFieldData& f : fields_) {
         if (f.TableIndex != t) continue;
         const int row = f.FieldNo;
-        std::string name =
-            text::Cut(text::TrimBlanks(text::Utf8ToCp1251(sgrFields.Cell(kFieldName, row))),
-                      kSqlNameCapacity);
-        if (IsReservedWord(name)) name = "F" + name;
-        f.NewName = name;
+        // Transliterated here too: a table stored by switching tables is not corrected again
+        // before its script is generated.
+        f.NewName = ValidIdentifier(text::Cut(Transliterate(text::TrimBlanks(text::Utf8ToCp1251(
+                                                  sgrFields.Cell(kFieldName, row)))),
+                                              kSqlNameCapacity),
+                                    "F", f.FieldNo);
         f.InPrimaryKey = !sgrFields.Cell(kKey, row).empty();
         f.Required = !sgrFields.Cell(kNotNull, row).empty();
         f.Checked = !sgrFields.Cell(kFieldCheck, row).empty();
@@ -186,36 +186,38 @@ void FieldsPage::StoreFieldsPage(std::int32_t t) {
 void FieldsPage::CorrectFieldNames(std::int32_t t) {
     if (!tables_.Contains(t)) return;
     const std::string table_name = tables_[t].NewName.str();
-    auto less = [](const std::string& a, const std::string& b) {
-        return text::CompareIgnoringCase(a, b) < 0;
-    };
-    std::set<std::string, decltype(less)> field_names(less);
+    // Two columns of one name make the table impossible to create and every record of it
+    // would be lost: a name met before in the table gets the next free number.
+    UniqueNames field_names;
     for (TFieldData& f : fields_) {
         if (f.TableIndex != t) continue;
         std::string name = f.NewName.str();
         if (upper_case_.Checked) name = text::UpperLatin(name);
-        name = text::Cut(Transliterate(name), kSqlNameCapacity);
-        if (IsReservedWord(name)) name = "F" + name;
-        name = text::Cut(name, kSqlNameCapacity);
-        // Two columns of one name make the table impossible to create and every record of it
-        // would be lost: a name met before in the table gets the next free number.
-        const std::string base = name;
-        for (int k = 2; field_names.count(text::UpperLatin(name)); ++k) {
-            const std::string suffix = std::to_string(k);
-            name = text::Cut(base, kSqlNameCapacity - suffix.size()) + suffix;
-        }
-        f.NewName = name;
-        field_names.insert(text::UpperLatin(f.NewName.str()));
+        name = ValidIdentifier(text::Cut(Transliterate(name), kSqlNameCapacity), "F", f.FieldNo);
+        f.NewName = field_names.Take(name);
     }
     for (TIndexData& x : indexes_) {
         if (x.TableIndex != t) continue;
         if (x.Name.empty()) x.Name = "PK_" + table_name;
         // A desktop index is often named after its field, in the field's Cyrillic letters,
         // which the server refuses in an unquoted name; nobody can edit it on this page.
-        x.Name = Transliterate(x.Name.str());
-        if (field_names.count(text::UpperLatin(x.Name.str())))
-            x.Name = table_name.substr(0, 3) + x.Name.str();
-        if (IsReservedWord(x.Name.str())) x.Name = "I" + x.Name.str();
+        std::string name = Transliterate(x.Name.str());
+        if (!field_names.Has(name)) {
+            x.Name = ValidIdentifier(name, "I", x.IndexNo);
+        } else {
+            x.Name = ValidIdentifier(text::Cut(table_name.substr(0, 3) + name, kSqlNameCapacity),
+                                     "I", x.IndexNo);
+        }
+    }
+}
+
+void FieldsPage::CorrectIndexNames() {
+    // Index and constraint names share one namespace in the whole database: an index whose
+    // name another table's index already has would not be created.
+    UniqueNames names;
+    for (TIndexData& x : indexes_) {
+        if (!tables_.Contains(x.TableIndex) || !tables_[x.TableIndex].Use) continue;
+        x.Name = names.Take(x.Name.str());
     }
 }
 
@@ -236,6 +238,7 @@ void FieldsPage::cbxSTableNamesChange() {
 void FieldsPage::btnCorrectFieldDataClick() {
     StoreFieldsPage(current_table_);
     CorrectFieldNames(current_table_);
+    CorrectIndexNames();
     FillFieldsPage(current_table_);
 }
 

@@ -52,6 +52,8 @@ class FieldsPage {
     // whole number from 0 to 65535 stops it with an error; what was taken back before stays.
     void StoreFieldsPage(std::int32_t t);
     void CorrectFieldNames(std::int32_t t);
+    // Makes index names unique across the used tables; run after CorrectFieldNames.
+    void CorrectIndexNames();
 
     // The table the page shows when the current position names no used table: the first
     // used table, or -1 when there is none.

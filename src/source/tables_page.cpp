@@ -63,20 +63,14 @@ void TablesPage::BuildTableList() {
 void TablesPage::CorrectTableNames() {
     table_chooser_.Items.clear();
     table_chooser_.ItemIndex = -1;
-    std::string remembered;
-    char suffix = '1';
-    for (TTableData& t : tables_) {
+    // Two used tables of one name would share a destination table: the second CREATE fails
+    // and its copy empties the first one's rows. A name met before gets the next number.
+    UniqueNames used_names;
+    for (std::int32_t p = 0; p < tables_.Count(); ++p) {
+        TTableData& t = tables_[p];
         table_chooser_.Items.push_back(text::Cp1251ToUtf8(t.NewName.str()));
         if (!t.Use) continue;
-        t.NewName = DeriveName(t.NewName.str());
-        if (IsReservedWord(t.NewName.str())) t.NewName = "T" + t.NewName.str();
-        if (t.NewName.str() == remembered) {
-            suffix = static_cast<char>(suffix + 1);
-            t.NewName = t.NewName.str() + suffix;
-        } else {
-            remembered = t.NewName.str();
-            suffix = '1';
-        }
+        t.NewName = used_names.Take(ValidIdentifier(DeriveName(t.NewName.str()), "T", p + 1));
     }
 }
 

@@ -175,5 +175,62 @@ TEST(Description, ReadInitTakesDefaultsAndWindowsFiles) {
     EXPECT_EQ(texts.CharSet, "WIN1251");
 }
 
+TEST(Description, InitTextsReadBackExactly) {
+    TempDir dir;
+    ExampleModel m;
+    const std::string jose = "/home/jos\xC3\xA9/data";                      // é: not in cp1251
+    const std::string cyrillic = "/home/\xD0\xB1\xD0\xB0\xD0\xB7\xD0\xB0";  // база: in cp1251
+    struct Case {
+        InitTexts texts;
+    } cases[] = {
+        {{"", jose, cyrillic, "UTF8"}},
+        {{"  padded ", "\"quoted\"", "/a%20b/\xE2\x82\xAC\xF0\x9F\x98\x80", "WIN1251"}},
+        {{"", cyrillic, "/x/new.fdb", "WIN1251"}},  // after an exact text: the plain one again
+    };
+    for (const Case& c : cases) {
+        WriteDescription(dir / "a.ini", c.texts, m.tables, m.fields, m.indexes);
+        InitTexts back;
+        ReadInit(dir / "a.ini", back);
+        EXPECT_EQ(back.Alias, c.texts.Alias);
+        EXPECT_EQ(back.Directory, c.texts.Directory);
+        EXPECT_EQ(back.Database, c.texts.Database);
+        EXPECT_EQ(back.CharSet, c.texts.CharSet);
+    }
+    // cp1251 stays the form of every value it can hold; older readers see the rest with "?".
+    WriteDescription(dir / "b.ini", {"", jose, cyrillic, ""}, m.tables, m.fields, m.indexes);
+    IniFile ini(dir / "b.ini");
+    EXPECT_EQ(ini.ReadString("Init", "Database", ""), "/home/\xE1\xE0\xE7\xE0");
+    EXPECT_FALSE(ini.Read("Init", "DatabaseUtf8"));
+    EXPECT_EQ(ini.ReadString("Init", "Directory", ""), "/home/jos?/data");
+    // A plain value changed by an older program wins over the exact text left beside it.
+    ini.WriteString("Init", "Directory", "/elsewhere");
+    InitTexts back;
+    ReadInit(dir / "b.ini", back);
+    EXPECT_EQ(back.Directory, "/elsewhere");
+}
+
+TEST(Description, NamesThatWouldBreakTheFileAreRefused) {
+    TempDir dir;
+    ExampleModel m;
+    WriteDescription(dir / "a.ini", m.init, m.tables, m.fields, m.indexes);
+    const std::string before = ReadFile(dir / "a.ini");
+    for (const char* name : {"EVIL\r\n[Init]\r\nDirectory=/x.DB", "A]B.DB", " LEAD.DB"}) {
+        ExampleModel bad;
+        bad.tables.Add({name, "X", true});
+        try {
+            WriteDescription(dir / "a.ini", bad.init, bad.tables, bad.fields, bad.indexes);
+            ADD_FAILURE() << "accepted " << name;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("table name"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReadFile(dir / "a.ini"), before) << "nothing is written";
+    }
+    // A field name with a double quote keeps it between single quotes.
+    m.fields[1].SourceName = "Say \"hi\"";
+    WriteDescription(dir / "a.ini", m.init, m.tables, m.fields, m.indexes);
+    EXPECT_EQ(IniFile(dir / "a.ini").ReadString("CUSTOMER.DB", "Field1", ""),
+              "'Say \"hi\"',ftString,20,0,false");
+}
+
 }  // namespace
 }  // namespace dorvask

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace dorvask {
 namespace {
@@ -33,6 +34,55 @@ TEST(Identifiers, EveryListedWordIsFoundByTheHalvingSearch) {
                           "SQLWARNING", "SUB_TYPE", "UNCOMMITTED", "WEEKDAY", "YEARDAY"}) {
         EXPECT_TRUE(IsReservedWord(w)) << w;
     }
+}
+
+TEST(Identifiers, WordsTheServerReservesBesides) {
+    for (const char* w : {"CASE", "rows", "ROW_COUNT", "BOOLEAN", "TRUE", "UPDATING", "VAR_SAMP",
+                          "BIGINT", "RDB$RECORD_VERSION", "LOCALTIMESTAMP"}) {
+        EXPECT_TRUE(IsReservedWord(w)) << w;
+    }
+    // Keywords the server still takes as names stay names.
+    for (const char* w : {"COMMENT", "NAME", "FIRST", "ROWS_", "CASES", "SOURCE", "LIST"}) {
+        EXPECT_FALSE(IsReservedWord(w)) << w;
+    }
+    EXPECT_EQ(QuoteIdentifier("CASE"), "\"CASE\"");
+}
+
+TEST(Identifiers, ValidIdentifier) {
+    struct Case {
+        std::string name;
+        const char* prefix;
+        int number;
+        std::string expected;
+    } cases[] = {
+        {"CUSTNO", "F", 1, "CUSTNO"},  // valid names stay as they are
+        {"Cust_No2", "F", 1, "Cust_No2"},
+        {"1", "F", 3, "F1"},
+        {"", "F", 3, "F3"},
+        {"", "T", 12, "T12"},
+        {"_x", "F", 1, "F_x"},
+        {"CASE", "T", 1, "TCASE"},
+        {"ROWS", "D", 1, "DROWS"},
+        {"DATE", "I", 1, "IDATE"},
+        {"2" + std::string(30, 'A'), "F", 1, "F2" + std::string(29, 'A')},
+        {std::string(40, 'B'), "F", 1, std::string(31, 'B')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValidIdentifier(c.name, c.prefix, c.number), c.expected) << c.name;
+}
+
+TEST(Identifiers, UniqueNames) {
+    UniqueNames names;
+    std::vector<std::string> got;
+    const std::string l31(31, 'L');
+    for (const std::string& n : {std::string("A"), std::string("a"), std::string("A2"),
+                                 std::string("A"), l31, l31 + "X", std::string("B")})
+        got.push_back(names.Take(n));
+    EXPECT_EQ(got, (std::vector<std::string>{"A", "a2", "A22", "A3", l31,
+                                             std::string(30, 'L') + "2", "B"}));
+    EXPECT_TRUE(names.Has("b"));
+    names.Reserve("C");
+    EXPECT_EQ(names.Take("c"), "c2");
 }
 
 TEST(Identifiers, QuoteIdentifier) {

@@ -73,7 +73,7 @@ TEST(DomainsPage, ForEveryFieldNameSharesEqualNamedFields) {
     EXPECT_EQ(f.fields[3].DomainIndex, 2);
     EXPECT_EQ(f.fields[4].DomainIndex, 3);
     EXPECT_EQ(f.GridNames(),
-              (std::vector<std::string>{"D_CUST_NO", "D_CUST_NAME", "D_CUST_NAME", "D_NOTE"}));
+              (std::vector<std::string>{"D_CUST_NO", "D_CUST_NAME", "D_CUST_NAME2", "D_NOTE"}));
     const Grid& g = f.page.sgrDomains;
     EXPECT_EQ(g.Cell(2, 1), "INTEGER");
     EXPECT_EQ(g.Cell(6, 1), "+");
@@ -111,7 +111,8 @@ TEST(DomainsPage, NamingOptions) {
              f.Choose(f.page.rbtnDNameType,
                       {&f.page.rbtnDNameNone, &f.page.rbtnDNameType, &f.page.rbtnDNameField});
          },
-         {"D_INTEGER", "D_INTEGER", "D_CHAR", "D_CHAR", "D_DATE"}},
+         // Shown as they are stored: equal names get the domain's position.
+         {"D_INTEGER", "D_INTEGER1", "D_CHAR", "D_CHAR3", "D_DATE"}},
         {"by field type, by number",
          [](DomainsFixture& f) {
              f.Choose(f.page.rbtnDNameType,
@@ -133,22 +134,22 @@ TEST(DomainsPage, NamingOptions) {
              f.Choose(f.page.rbtnDNameNone,
                       {&f.page.rbtnDNameNone, &f.page.rbtnDNameType, &f.page.rbtnDNameField});
          },
-         {"ID", "ID", "NAM", "NOT", "DAT"}},
-        {"no prefix: a reserved word is shown as it is",
+         {"ID", "ID1", "NAM", "DNOT", "DAT"}},
+        {"no prefix: a reserved word is shown as it is stored",
          [](DomainsFixture& f) {
              f.Choose(f.page.rbtnPrefixNone, {&f.page.rbtnPrefixNone, &f.page.rbtnPrefixTab,
                                               &f.page.rbtnPrefixFld, &f.page.rbtnPrefixUser});
          },
-         {"ID", "ID", "NAME", "NOTE", "DATE"}},
+         {"ID", "ID1", "NAME", "NOTE", "DDATE"}},
         {"by char length",
          [](DomainsFixture& f) { f.page.chkDNameCharLen.Checked = true; },
-         {"D_ID", "D_ID", "D_CHAR20", "D_VARCHAR21", "D_DATE"}},
+         {"D_ID", "D_ID1", "D_CHAR20", "D_VARCHAR21", "D_DATE"}},
         {"suffix by char length",
          [](DomainsFixture& f) {
              f.Choose(f.page.rbtnSuffixLen,
                       {&f.page.rbtnSuffixNone, &f.page.rbtnSuffixNum, &f.page.rbtnSuffixLen});
          },
-         {"D_ID", "D_ID", "D_NAME20", "D_NOTE21", "D_DATE"}},
+         {"D_ID", "D_ID1", "D_NAME20", "D_NOTE21", "D_DATE"}},
     };
     for (const Case& c : cases) {
         DomainsFixture f;
@@ -194,7 +195,7 @@ TEST(DomainsPage, StoreCorrectsNamesAndTypes) {
     EXPECT_FALSE(f.domains[2].Checked);
     // AutoCorrect stores, then shows the generated names again.
     f.page.btnDomainAutoCorrectClick();
-    EXPECT_EQ(g.Cell(1, 2), "SUM");
+    EXPECT_EQ(g.Cell(1, 2), "DSUM");
     EXPECT_EQ(g.Cell(2, 2), "DOUBLE");
     EXPECT_EQ(f.domains[1].TypeCode, tcVarchar);
 }
@@ -219,6 +220,33 @@ TEST(DomainsPage, StoredNamesAreMadeUnique) {
     f.page.sgrDomains.SetCell(1, 3, std::string(31, 'Z'));
     f.page.StoreDomainsGrid();
     EXPECT_EQ(f.domains[2].Name.str(), std::string(30, 'Z') + "2") << "cut to make room";
+}
+
+TEST(DomainsPage, EveryDomainGetsAValidNameAndARealType) {
+    DomainsFixture f;
+    f.AddField(0, "\xB9", ftInteger);  // "№": nothing left after transliteration
+    f.AddField(0, "1", ftSmallint);
+    f.AddField(0, "_x", ftDate);
+    f.AddField(0, "ROWS", ftFloat);
+    f.AddField(1, "BIN", ftVarBytes, 10);  // Visual FoxPro varbinary
+    f.AddField(1, "NOTES", ftMemo);
+    f.AddField(1, "PIC", ftGraphic);
+    f.AddField(1, "ODD", ftUnknown);
+    f.Choose(f.page.rbtnPrefixNone, {&f.page.rbtnPrefixNone, &f.page.rbtnPrefixUser});
+    f.page.DeriveDomains();
+    f.page.FillDomainsGrid();
+    const std::vector<std::string> shown = f.GridNames();
+    EXPECT_EQ(shown, (std::vector<std::string>{"D1", "D11", "D_X", "DROWS", "BIN", "NOTES", "PIC",
+                                               "ODD"}));
+    f.page.StoreDomainsGrid();
+    std::vector<std::string> stored;
+    for (const TDomainData& d : f.domains)
+        stored.push_back(d.Name.str());
+    EXPECT_EQ(stored, shown) << "the grid shows what the script gets";
+    EXPECT_EQ(f.domains[4].TypeCode, tcBlob);
+    EXPECT_EQ(f.domains[5].TypeCode, tcBlobText);
+    EXPECT_EQ(f.domains[6].TypeCode, tcBlob);
+    EXPECT_EQ(f.domains[7].TypeCode, tcUnknown);
 }
 
 TEST(DomainsPage, DestinationDomainsComeFirstAndKeepTheirNames) {

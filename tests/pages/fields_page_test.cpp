@@ -135,6 +135,55 @@ TEST(FieldsPage, EqualFieldNamesInATableAreToldApart) {
     EXPECT_EQ(f.fields[6].NewName.str(), "IMYA2");
 }
 
+TEST(FieldsPage, EveryFieldAndIndexGetsAValidName) {
+    FieldsFixture f;
+    // Fields 5 to 9 of CUSTOMER; the last is named by signs alone, the one before by nothing.
+    for (const char* name : {"1", "_x", "ROWS", "", "\xB9"})  // "№"
+        f.AddField(0, name, ftInteger);
+    f.AddIndex(0, "\xB9", {4}, 0);  // index 4, named by a sign alone
+    f.AddIndex(0, "CASE", {5}, 0);
+    f.page.CorrectFieldNames(0);
+    std::vector<std::string> names;
+    for (std::int32_t p = 4; p < f.fields.Count(); ++p) {
+        if (f.fields[p].TableIndex == 0) names.push_back(f.fields[p].NewName.str());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"F1", "F_X", "FROWS", "F8", "F9"}));
+    EXPECT_EQ(f.indexes[3].Name.str(), "I4");
+    EXPECT_EQ(f.indexes[4].Name.str(), "ICASE");
+
+    // Typed into the grid and stored, the same names come out valid.
+    f.page.FillFieldsPage(0);
+    f.page.sgrFields.SetCell(1, 1, " 2nd ");
+    f.page.sgrFields.SetCell(1, 2, "\xE2\x84\x96");  // "№" in UTF-8
+    f.page.sgrFields.SetCell(1, 3, "rows");
+    f.page.StoreFieldsPage(0);
+    EXPECT_EQ(f.fields[0].NewName.str(), "F2nd");
+    EXPECT_EQ(f.fields[1].NewName.str(), "F2");
+    EXPECT_EQ(f.fields[2].NewName.str(), "Frows");
+}
+
+TEST(FieldsPage, IndexNamesAreUniqueAcrossTheUsedTables) {
+    FieldsFixture f;
+    f.AddIndex(1, "BYNAME", {4}, 0);
+    f.AddIndex(2, "BYNAME", {4}, 0);  // of the unused table: never created
+    f.AddIndex(1, "byname", {4}, 0);
+    f.AddIndex(0, "BYNAME", {3}, 0);
+    f.tables[1].NewName = "CUSTOMER" + std::string(23, 'X');  // its key would be named alike
+    f.AddIndex(1, "", {4}, kIndexPrimary);
+    f.tables[0].NewName = "CUSTOMER" + std::string(23, 'X');
+    for (std::int32_t t = 0; t < f.tables.Count(); ++t)
+        f.page.CorrectFieldNames(t);
+    f.page.CorrectIndexNames();
+    std::vector<std::string> names;
+    for (const TIndexData& x : f.indexes)
+        names.push_back(x.Name.str());
+    const std::string pk = "PK_CUSTOMER" + std::string(20, 'X');
+    EXPECT_EQ(names, (std::vector<std::string>{pk, "CUScustno", "IORDER", "BYNAME", "BYNAME",
+                                               "byname2", "BYNAME3", pk.substr(0, 30) + "2"}));
+    f.page.CorrectIndexNames();  // unique names stay as they are
+    EXPECT_EQ(f.indexes[5].Name.str(), "byname2");
+}
+
 TEST(FieldsPage, StoreTakesTheGridsBack) {
     FieldsFixture f;
     f.page.FillFieldsPage(0);
@@ -153,7 +202,7 @@ TEST(FieldsPage, StoreTakesTheGridsBack) {
     x.SetCell(4, 3, "+");
     f.fields[2].DomainIndex = 1;
     f.page.StoreFieldsPage(0);
-    EXPECT_EQ(f.fields[0].NewName.str(), "cust id");
+    EXPECT_EQ(f.fields[0].NewName.str(), "cust_id") << "a blank is no part of a name";
     EXPECT_EQ(f.fields[1].NewName.str(), "Fdate");
     EXPECT_EQ(f.fields[3].DomainIndex, 0);
     EXPECT_EQ(f.fields[2].DomainIndex, 1) << "an unknown domain name leaves the assignment";

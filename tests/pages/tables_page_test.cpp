@@ -67,16 +67,20 @@ TEST(TablesPage, RunsOfEqualNames) {
     } cases[] = {
         // An unused table between equal names does not break their run.
         {{"A", "B", "A"}, {true, false, true}, {"A", "B", "A2"}},
-        // Equal names separated by a used table with another name stay as they are.
-        {{"A", "B", "A"}, {true, true, true}, {"A", "B", "A"}},
-        // After "9" comes ":".
+        // Equal names are told apart wherever they stand among the used tables.
+        {{"A", "B", "A"}, {true, true, true}, {"A", "B", "A2"}},
+        // Numbers go on past 9.
         {{"X", "X", "X", "X", "X", "X", "X", "X", "X", "X"},
          std::vector<bool>(10, true),
-         {"X", "X2", "X3", "X4", "X5", "X6", "X7", "X8", "X9", "X:"}},
-        // A name of 31 characters cannot take the suffix.
+         {"X", "X2", "X3", "X4", "X5", "X6", "X7", "X8", "X9", "X10"}},
+        // A name of 31 characters takes the number by giving up its last characters.
         {{std::string(31, 'L'), std::string(31, 'L')},
          {true, true},
-         {std::string(31, 'L'), std::string(31, 'L')}},
+         {std::string(31, 'L'), std::string(30, 'L') + "2"}},
+        // A name already unique stays, also when it looks like a numbered one.
+        {{"A2", "A", "A"}, {true, true, true}, {"A2", "A", "A3"}},
+        // Unused tables neither take a name nor get one.
+        {{"A", "A", "A"}, {false, true, true}, {"A", "A", "A2"}},
     };
     for (const Case& c : cases) {
         TablesFixture f({});
@@ -85,6 +89,36 @@ TEST(TablesPage, RunsOfEqualNames) {
         }
         f.page.CorrectTableNames();
         EXPECT_EQ(f.NewNames(), c.expected);
+    }
+}
+
+TEST(TablesPage, EveryUsedTableGetsAValidDistinctName) {
+    const std::string q31(31, 'Q');
+    struct Case {
+        const char* why;
+        std::vector<std::string> names;  // as the correction meets them, in table order
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"no Latin letter first, or nothing left after transliteration",
+         {"1.DB", "\xB9.DB", "_x.DB", "$.TXT"},  // "№.DB"
+         {"T1", "T2", "T_X", "T4"}},
+        {"words only the server reserves",
+         {"CASE.DB", "ROWS.DB", "Rows2.DB"},
+         {"TCASE", "TROWS", "ROWS2"}},
+        {"equal after transliteration, with other tables between",
+         {"A-B.DB", "X.DB", "AB.DB", "A B.TXT", "Y.DB", "A_B.TXT", "\xD9\xE8.TXT", "Z.DB",
+          "SCHI.TXT"},
+         {"AB", "X", "AB2", "A_B", "Y", "A_B2", "SCHI", "Z", "SCHI2"}},
+        {"equal in the first 31 characters",
+         {q31 + "A.DB", "M.DB", q31 + "B.DB"},
+         {q31, "M", std::string(30, 'Q') + "2"}},
+    };
+    for (const Case& c : cases) {
+        TablesFixture f({});
+        for (const std::string& name : c.names)  // as the list is built
+            f.tables.Add({name, TablesPage::DeriveName(name), true});
+        f.page.CorrectTableNames();
+        EXPECT_EQ(f.NewNames(), c.expected) << c.why;
     }
 }
 

@@ -8,6 +8,8 @@
 #include "dest/operations.h"
 #include "dest/query.h"
 #include "dest/transaction.h"
+#include "model/identifiers.h"
+#include "model/types.h"
 #include "script/creating_page.h"
 #include "testkit/fixtures.h"
 #include "testkit/scripted_host.h"
@@ -73,6 +75,117 @@ TEST(ExecuteScript, TheWorkedExampleCreatesItsObjects) {
         "RDB$CONSTRAINT_NAME='PK_CUSTOMER'");
     ASSERT_EQ(pk.size(), 1u);
     EXPECT_EQ(Trimmed(pk[0]), "PRIMARY KEY");
+}
+
+// Every word the Firebird 3 parser knows as a keyword, reserved or not.
+// clang-format off
+constexpr const char* kServerKeywords[] = {
+    "ABS", "ABSOLUTE", "ACCENT", "ACOS", "ACOSH", "ACTION", "ACTIVE", "ADD", "ADMIN", "AFTER",
+    "ALL", "ALTER", "ALWAYS", "AND", "ANY", "AS", "ASC", "ASCENDING", "ASCII_CHAR", "ASCII_VAL",
+    "ASIN", "ASINH", "AT", "ATAN", "ATAN2", "ATANH", "AUTO", "AUTONOMOUS", "AVG", "BACKUP",
+    "BEFORE", "BEGIN", "BETWEEN", "BIGINT", "BIN_AND", "BIN_NOT", "BIN_OR", "BIN_SHL", "BIN_SHR",
+    "BIN_XOR", "BIT_LENGTH", "BLOB", "BLOCK", "BODY", "BOOLEAN", "BOTH", "BREAK", "BY", "CALLER",
+    "CASCADE", "CASE", "CAST", "CEIL", "CEILING", "CHAR", "CHAR_LENGTH", "CHAR_TO_UUID",
+    "CHARACTER", "CHARACTER_LENGTH", "CHECK", "CLOSE", "COALESCE", "COLLATE", "COLLATION",
+    "COLUMN", "COMMENT", "COMMIT", "COMMITTED", "COMMON", "COMPUTED", "CONDITIONAL", "CONNECT",
+    "CONSTRAINT", "CONTAINING", "CONTINUE", "CORR", "COS", "COSH", "COT", "COUNT", "COVAR_POP",
+    "COVAR_SAMP", "CREATE", "CROSS", "CSTRING", "CURRENT", "CURRENT_CONNECTION", "CURRENT_DATE",
+    "CURRENT_ROLE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_TRANSACTION", "CURRENT_USER",
+    "CURSOR", "DATABASE", "DATA", "DATE", "DATEADD", "DATEDIFF", "DAY", "DDL", "DEC", "DECIMAL",
+    "DECLARE", "DECODE", "DECRYPT", "DEFAULT", "DELETE", "DELETING", "DENSE_RANK", "DESC",
+    "DESCENDING", "DESCRIPTOR", "DETERMINISTIC", "DIFFERENCE", "DISCONNECT", "DISTINCT", "DO",
+    "DOMAIN", "DOUBLE", "DROP", "ELSE", "ENCRYPT", "END", "ENGINE", "ENTRY_POINT", "ESCAPE",
+    "EXCEPTION", "EXECUTE", "EXISTS", "EXIT", "EXP", "EXTERNAL", "EXTRACT", "FALSE", "FETCH",
+    "FILE", "FILTER", "FIRST", "FIRST_VALUE", "FIRSTNAME", "FLOAT", "FLOOR", "FOR", "FOREIGN",
+    "FREE_IT", "FROM", "FULL", "FUNCTION", "GDSCODE", "GENERATED", "GENERATOR", "GEN_ID",
+    "GEN_UUID", "GLOBAL", "GRANT", "GRANTED", "GROUP", "HASH", "HAVING", "HOUR", "IDENTITY", "IF",
+    "IGNORE", "IIF", "IN", "INACTIVE", "INCREMENT", "INDEX", "INNER", "INPUT_TYPE", "INSENSITIVE",
+    "INSERT", "INSERTING", "INT", "INTEGER", "INTO", "IS", "ISOLATION", "JOIN", "KEY", "LAG",
+    "LAST", "LAST_VALUE", "LASTNAME", "LEAD", "LEADING", "LEAVE", "LEFT", "LENGTH", "LEVEL",
+    "LIKE", "LIMBO", "LINGER", "LIST", "LN", "LOCALTIME", "LOCALTIMESTAMP", "LOCK", "LOG", "LOG10",
+    "LONG", "LOWER", "LPAD", "MANUAL", "MAPPING", "MATCHED", "MATCHING", "MAX", "MAXVALUE",
+    "MERGE", "MILLISECOND", "MIDDLENAME", "MIN", "MINUTE", "MINVALUE", "MOD", "MODULE_NAME",
+    "MONTH", "NAME", "NAMES", "NATIONAL", "NATURAL", "NCHAR", "NEXT", "NO", "NOT", "NTH_VALUE",
+    "NULLIF", "NULL", "NULLS", "NUMERIC", "OCTET_LENGTH", "OF", "OFFSET", "ON", "ONLY", "OPEN",
+    "OPTION", "OR", "ORDER", "OS_NAME", "OUTER", "OUTPUT_TYPE", "OVER", "OVERFLOW", "OVERLAY",
+    "PACKAGE", "PAD", "PAGE", "PAGES", "PAGE_SIZE", "PARAMETER", "PARTITION", "PASSWORD", "PI",
+    "PLACING", "PLAN", "PLUGIN", "POSITION", "POST_EVENT", "POWER", "PRECISION", "PRESERVE",
+    "PRIMARY", "PRIOR", "PRIVILEGES", "PROCEDURE", "PROTECTED", "RAND", "RANK", "READ", "REAL",
+    "RECORD_VERSION", "RECREATE", "RECURSIVE", "REFERENCES", "REGR_AVGX", "REGR_AVGY",
+    "REGR_COUNT", "REGR_INTERCEPT", "REGR_R2", "REGR_SLOPE", "REGR_SXX", "REGR_SXY", "REGR_SYY",
+    "RELATIVE", "RELEASE", "REPLACE", "REQUESTS", "RESERV", "RESERVING", "RESTART", "RESTRICT",
+    "RETAIN", "RETURN", "RETURNING", "RETURNING_VALUES", "RETURNS", "REVERSE", "REVOKE", "RIGHT",
+    "ROLE", "ROLLBACK", "ROUND", "ROW", "ROW_COUNT", "ROW_NUMBER", "ROWS", "RPAD", "SAVEPOINT",
+    "SCALAR_ARRAY", "SCHEMA", "SCROLL", "SECOND", "SEGMENT", "SELECT", "SENSITIVE", "SEQUENCE",
+    "SERVERWIDE", "SET", "SHADOW", "SHARED", "SIGN", "SIMILAR", "SIN", "SINGULAR", "SINH", "SIZE",
+    "SKIP", "SMALLINT", "SNAPSHOT", "SOME", "SORT", "SOURCE", "SPACE", "SQLCODE", "SQLSTATE",
+    "SQRT", "STABILITY", "START", "STARTING", "STARTS", "STATEMENT", "STATISTICS", "STDDEV_POP",
+    "STDDEV_SAMP", "SUBSTRING", "SUB_TYPE", "SUM", "SUSPEND", "TABLE", "TAGS", "TAN", "TANH",
+    "TEMPORARY", "THEN", "TIME", "TIMESTAMP", "TIMEOUT", "TO", "TRAILING", "TRANSACTION",
+    "TRIGGER", "TRIM", "TRUE", "TRUNC", "TRUSTED", "TWO_PHASE", "TYPE", "UNCOMMITTED", "UNDO",
+    "UNION", "UNIQUE", "UNKNOWN", "UPDATE", "UPDATING", "UPPER", "USAGE", "USER", "USING",
+    "UUID_TO_CHAR", "VALUE", "VALUES", "VAR_POP", "VAR_SAMP", "VARCHAR", "VARIABLE", "VARYING",
+    "VIEW", "WAIT", "WEEK", "WEEKDAY", "WHEN", "WHERE", "WHILE", "WITH", "WORK", "WRITE", "YEAR",
+    "YEARDAY",
+};
+// clang-format on
+
+TEST(ExecuteScript, NoNameTheReservedWordRuleLeavesAloneIsRefused) {
+    ScriptFixture f;
+    std::string script;
+    int columns = 0;
+    for (const char* word : kServerKeywords) {
+        if (IsReservedWord(word)) continue;
+        script += "CREATE TABLE " + std::string(word) + " (" + word + " INTEGER);\r\n";
+        ++columns;
+    }
+    ASSERT_GT(columns, 100);
+    f.page.memSQL.SetText(script);
+    f.page.btnExecScriptClick();
+    EXPECT_EQ(f.host.messages,
+              std::vector<std::string>{std::to_string(columns) + " SQL scripts executed"});
+}
+
+TEST(ExecuteScript, NamesAndTypesThatUsedToBeRefusedAreCreated) {
+    ScriptFixture f;
+    f.tables.Add({"CASE.DB", "TCASE", true});
+    auto add = [&](const char* name, int type, std::uint16_t size, int no) {
+        TFieldData field;
+        field.NewName = name;
+        field.FieldNo = no;
+        field.FieldType = static_cast<std::uint8_t>(type);
+        field.Size = size;
+        field.DomainIndex = -1;
+        f.fields.Add(field);
+    };
+    add("FROWS", ftString, 10, 1);
+    add("F1", ftVarBytes, 16, 2);
+    add("NOTES", ftMemo, 0, 3);
+    add("ODD", ftUnknown, 0, 4);
+    TDomainData memo;
+    memo.FieldType = ftMemo;
+    DomainTypeFromFieldType(memo);
+    memo.Name = "D_NOTES";
+    memo.Checked = true;
+    f.domains.Add(memo);
+    f.fields[2].DomainIndex = 0;
+    WarningList warnings;
+    f.page.Warnings = &warnings;
+    f.page.FillCreatingLists();
+    f.page.btnGenerateAllClick();
+    f.page.btnExecScriptClick();
+    EXPECT_EQ(f.host.messages, std::vector<std::string>{"2 SQL scripts executed"});
+    std::vector<std::string> names;
+    for (const std::string& s : f.Column0("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where "
+                                          "RDB$RELATION_NAME='TCASE' order by RDB$FIELD_POSITION"))
+        names.push_back(Trimmed(s));
+    EXPECT_EQ(names, (std::vector<std::string>{"FROWS", "F1", "NOTES"}));
+    EXPECT_EQ(f.Column0("select RDB$FIELD_SUB_TYPE from RDB$FIELDS where "
+                        "RDB$FIELD_NAME='D_NOTES'"),
+              std::vector<std::string>{"1"});
+    ASSERT_EQ(warnings.All().size(), 1u);
+    EXPECT_EQ(warnings.All()[0].table, "CASE.DB");
+    EXPECT_NE(warnings.All()[0].text.find("ODD"), std::string::npos);
 }
 
 TEST(ExecuteScript, AFailingStatementIsShownAndTheOthersAreCommitted) {
