@@ -21,8 +21,10 @@ flock "$lock" cmake --preset fuzz "${launcher[@]}" >/dev/null
 flock "$lock" cmake --build --preset fuzz
 
 build="$PWD/build/fuzz"
-rm -rf "$build/seeds"
-"$build/fuzz/dorvask-fuzz-seeds" "$build/seeds"
+# Seeds of this run only, so that runs of different targets can go side by side.
+seeds="$(mktemp -d "$build/seeds.XXXXXX")"
+trap 'rm -rf "$seeds"' EXIT
+"$build/fuzz/dorvask-fuzz-seeds" "$seeds"
 
 # The targets write each input's files to a folder of their own; memory is faster than disk.
 if [[ -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
@@ -36,7 +38,7 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
     log="$build/findings/$target.log"
     echo "fuzz: $target for ${seconds}s"
-    dirs=("$corpus" "$build/seeds/$target")
+    dirs=("$corpus" "$seeds/$target")
     # Inputs of earlier findings are replayed with the rest of the corpus.
     [[ -d "fuzz/regressions/$target" ]] && dirs+=("fuzz/regressions/$target")
     if nice -n 19 "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
