@@ -31,6 +31,7 @@ if [[ -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+TIMEFORMAT="fuzz:   CPU %U s user, %S s system"
 status=0
 for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
@@ -41,7 +42,7 @@ for target in "${targets[@]}"; do
     dirs=("$corpus" "$seeds/$target")
     # Inputs of earlier findings are replayed with the rest of the corpus.
     [[ -d "fuzz/regressions/$target" ]] && dirs+=("fuzz/regressions/$target")
-    if nice -n 19 "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+    if time nice -n 19 "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
         "${dirs[@]}" >"$log" 2>&1; then
         grep -E '^stat::number_of_executed_units|^Done' "$log" | tr '\n' ' ' | sed 's/^/fuzz:   /'
