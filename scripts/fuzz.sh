@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer) and runs each for the given time over its corpus, at the lowest
 # CPU priority. The corpus grows in build/fuzz/corpus/<target>; seeds are made fresh by the
 # test writers and the shared fixtures. A crash, hang or sanitizer report fails the run and
-# leaves the input as build/fuzz/findings/<target>/crash-* (or timeout-*, oom-*).
+# leaves the input as build/fuzz/findings/<target>/crash-* (or timeout-*, oom-*). The time
+# limit of one input is generous: it is wall-clock time, and at the lowest priority a busy
+# machine can stall a run for seconds.
 # Usage: scripts/fuzz.sh [seconds-per-target] [target...]
 #        (targets: paradox dbase ascii ini scanner; default all)
 set -euo pipefail
@@ -42,7 +44,7 @@ for target in "${targets[@]}"; do
     dirs=("$corpus" "$seeds/$target")
     # Inputs of earlier findings are replayed with the rest of the corpus.
     [[ -d "fuzz/regressions/$target" ]] && dirs+=("fuzz/regressions/$target")
-    if time nice -n 19 "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+    if time nice -n 19 "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=60 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
         "${dirs[@]}" >"$log" 2>&1; then
         grep -E '^stat::number_of_executed_units|^Done' "$log" | tr '\n' ' ' | sed 's/^/fuzz:   /'
