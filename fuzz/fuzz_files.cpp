@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "source/desktop_engine.h"
 #include "source/engine.h"
+#include "source/source_text.h"
 
 namespace dorvask::fuzz {
 
@@ -53,32 +56,56 @@ fs::path WriteParts(const std::vector<std::string>& names, const std::vector<std
 
 namespace {
 
-void ReadValue(const source::SourceTable& table, int field) {
+// Stops the run with a report the fuzzer keeps, for a fault that raises nothing.
+void Require(bool ok, const char* what, const std::string& text) {
+    if (ok) return;
+    std::fprintf(stderr, "%s: %s\n", what, source::EscapeControl(text).c_str());
+    std::abort();
+}
+
+// A reader's error names the file it could not read.
+void CheckError(const source::SourceError& e, const fs::path& folder) {
+    Require(std::string_view(e.what()).find(folder.string()) != std::string_view::npos,
+            "error that names no file", e.what());
+}
+
+// Names from files are data: a control character in one would break the lines they are
+// written on.
+void CheckName(const std::string& name) {
+    Require(!source::HasControl(name), "name with a control character", name);
+}
+
+void ReadValue(const source::SourceTable& table, int field, const fs::path& folder) {
     try {
         source::Value v = table.GetValue(field);
         (void)source::FormatValue(v);
         (void)table.IsNull(field);
         (void)table.AsDateTime(field);
         (void)table.Binary(field);
-    } catch (const source::SourceError&) {
+    } catch (const source::SourceError& e) {
         // One unreadable value; the record's other values are still read.
+        CheckError(e, folder);
     }
 }
 
 }  // namespace
 
 void ReadWholeTable(const fs::path& table_file) {
+    const fs::path folder = table_file.parent_path();
     std::unique_ptr<source::SourceTable> table;
     try {
         table = source::OpenTableFile(table_file, {});
-    } catch (const source::SourceError&) {
+    } catch (const source::SourceError& e) {
+        CheckError(e, folder);
         return;
     }
     try {
         for (const source::FieldDef& f : table->Fields())
-            (void)f.Name.size();
-        for (const source::IndexDef& i : table->Indexes())
-            (void)i.Fields.size();
+            CheckName(f.Name);
+        for (const source::IndexDef& i : table->Indexes()) {
+            CheckName(i.Name);
+            CheckName(i.Fields);
+        }
         (void)table->RecordCount();
         (void)table->CodePage();
         (void)table->MissingMemo();
@@ -86,11 +113,12 @@ void ReadWholeTable(const fs::path& table_file) {
         table->SetMissingMemosNull(true);
         for (table->First(); !table->Eof(); table->Next()) {
             for (int field = 0; field < table->FieldCount(); ++field)
-                ReadValue(*table, field);
+                ReadValue(*table, field, folder);
         }
         (void)table->Warnings();
         (void)table->LostMemoValues();
-    } catch (const source::SourceError&) {
+    } catch (const source::SourceError& e) {
+        CheckError(e, folder);
     }
 }
 

@@ -32,8 +32,9 @@ std::filesystem::path WriteParts(const std::vector<std::string>& names,
 
 // Opens the table file and reads every field definition, index definition, warning and
 // value of every record, as text and as stored bytes. A SourceError (from opening, from a
-// record or from one value) is the reader's answer to damaged input and ends that step; any
-// other exception escapes, and the fuzzer reports it.
+// record or from one value) is the reader's answer to damaged input and ends that step, but
+// it must name the file; any other exception escapes, and the fuzzer reports it. Field and
+// index names must be free of control characters.
 void ReadWholeTable(const std::filesystem::path& table_file);
 
 }  // namespace dorvask::fuzz
