@@ -34,6 +34,8 @@ struct ExpectedFailure {
 struct Folder {
     std::string path;
     std::vector<ExpectedFailure> failures;
+    // Tables the migration refuses to copy as a whole (exit status 2), left empty.
+    std::set<std::string> not_copied = {};
 };
 
 class EndToEnd : public ::testing::TestWithParam<Folder> {};
@@ -56,7 +58,11 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
         {kCli, "migrate", "--source", dir, "--database", database, "--create", "--charset", "UTF8",
          "--ini", (tmp / "m.ini").string(), "--sql", (tmp / "m.sql").string()},
         out);
-    ASSERT_TRUE(status == 0 || status == 1) << out;
+    if (folder.not_copied.empty()) {
+        ASSERT_TRUE(status == 0 || status == 1) << out;
+    } else {
+        ASSERT_EQ(status, 2) << out;
+    }
 
     // The tables the migration used and their destination names, from its description file.
     source::DesktopEngine engine;
@@ -78,6 +84,10 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
     for (const verify::PlannedTable& t : plan) {
         const std::string table = text::Cp1251ToUtf8(t.source_name);
         SCOPED_TRACE(folder.path + "/" + table);
+        if (folder.not_copied.count(table)) {
+            any_failed = true;
+            continue;
+        }
         auto source_table = engine.OpenTable(source, t.source_name);
         const verify::TableVerification r =
             verify::VerifyTable(*source_table, q, t.destination_name);
@@ -123,29 +133,18 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
     EXPECT_GT(compared, 0);
 }
 
-// Rows refused by the rules of the copy: a table without a primary key is identified by its
-// second to fourth fields, and a NULL there is passed as an empty text, which a numeric or
-// date column refuses; a memo whose memo file is missing cannot be read, and its row fails.
-const char* const kNullAtKey = "NULL in the 2nd to 4th field of a table without a primary key";
-
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, EndToEnd,
-    ::testing::Values(Folder{"paradox/db", {}},
-                      Folder{"paradox/fields",
-                             {{"bcd.db", {3}, kNullAtKey}, {"date7.db", {5}, kNullAtKey}}},
-                      Folder{"dbase",
-                             {{"dbase_30.dbf", {1, 10, 18}, kNullAtKey},
-                              {"dbase_8b.dbf", {9, 10}, kNullAtKey},
-                              {"dbase_83_missing_memo.dbf",
-                               {},
-                               "its memo file dbase_83_missing_memo.dbt is missing"}}},
-                      Folder{"ascii", {}}),
-    [](const ::testing::TestParamInfo<Folder>& param) {
-        std::string name;
-        for (char c : param.param.path)
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+// A memo whose memo file is missing cannot be read: its table is not copied unless the person
+// chooses to copy those fields empty.
+INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEnd,
+                         ::testing::Values(Folder{"paradox/db", {}}, Folder{"paradox/fields", {}},
+                                           Folder{"dbase", {}, {"dbase_83_missing_memo.dbf"}},
+                                           Folder{"ascii", {}}),
+                         [](const ::testing::TestParamInfo<Folder>& param) {
+                             std::string name;
+                             for (char c : param.param.path)
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace dorvask

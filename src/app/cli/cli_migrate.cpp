@@ -145,7 +145,12 @@ std::string Cause(const std::string& message) {
 }
 
 bool ExistsAlready(const std::string& message) {
-    return message.find("already exists") != std::string::npos ||
+    // A unique key of a system table refusing a name means an object of that name exists
+    // (this is how the server refuses a second CREATE DOMAIN).
+    const bool system_name_taken =
+        message.find("violation of PRIMARY or UNIQUE KEY constraint") != std::string::npos &&
+        message.find("on table \"RDB$") != std::string::npos;
+    return system_name_taken || message.find("already exists") != std::string::npos ||
            message.find("attempt to store duplicate value") != std::string::npos;
 }
 
