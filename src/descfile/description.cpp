@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kInit = "Init";
 constexpr const char* kTables = "Tables";
 constexpr const char* kDomains = "Domains";
+constexpr const char* kCodePages = "CodePages";
+constexpr const char* kSourceCodePage = "Source";
 
 // The key beside an Init value that keeps its exact text when cp1251 cannot; older readers
 // do not know the key and take the plain value, as they always did.
@@ -179,6 +181,15 @@ void ReadInit(const std::filesystem::path& file, InitTexts& texts) {
     texts.Directory = ReadInitText(ini, "Directory", texts.Directory);
     texts.Database = ReadInitText(ini, "Database", texts.Database);
     texts.CharSet = ReadInitText(ini, "CharSet", "");
+    texts.CodePage = text::Cp1251ToUtf8(ini.ReadString(kCodePages, kSourceCodePage, ""));
+    texts.TableCodePages.clear();
+    // "TableN=NAME.DB=choice", the list ending at its first empty or missing entry.
+    for (int k = 0;; ++k) {
+        std::string entry = ini.ReadString(kCodePages, "Table" + std::to_string(k), "");
+        std::size_t eq = entry.rfind('=');
+        if (entry.empty() || eq == std::string::npos) break;
+        texts.TableCodePages[entry.substr(0, eq)] = text::Cp1251ToUtf8(entry.substr(eq + 1));
+    }
 }
 
 void WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
@@ -206,6 +217,16 @@ void WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
     WriteInitText(write, "Directory", texts.Directory, clear_exact);
     WriteInitText(write, "Database", texts.Database, clear_exact);
     WriteInitText(write, "CharSet", texts.CharSet, clear_exact);
+    // Written once a code page was chosen; a cleared choice is kept as an empty value.
+    if (!texts.CodePage.empty() || !texts.TableCodePages.empty()) {
+        write(kCodePages, kSourceCodePage, text::Utf8ToCp1251(texts.CodePage));
+        int k = 0;
+        for (const auto& [table, choice] : texts.TableCodePages) {
+            write(kCodePages, "Table" + std::to_string(k++),
+                  table + "=" + text::Utf8ToCp1251(choice));
+        }
+        write(kCodePages, "Table" + std::to_string(k), "");
+    }
     auto write_list = [&](const std::string& section, const char* key,
                           const std::vector<std::string>& entries) {
         std::size_t k = 0;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -15,16 +16,20 @@
 namespace dorvask {
 
 // The four texts of the Databases page that the Init section keeps. UTF-8, as the window's
-// controls hold them; the file keeps them in cp1251.
+// controls hold them; the file keeps them in cp1251. The code pages chosen for the source
+// and for single tables go to a CodePages section of their own ("Source" and one key per
+// table name), which files without such choices lack.
 struct InitTexts {
     std::string Alias;
     std::string Directory;
     std::string Database;
     std::string CharSet;
+    std::string CodePage = {};                               // empty: the headers' own
+    std::map<std::string, std::string> TableCodePages = {};  // table name to choice
 };
 
-// Reads the Init section: a missing file or key gives an empty alias and character set and
-// leaves the directory and database as they are.
+// Reads the Init and CodePages sections: a missing file or key gives an empty alias,
+// character set and code pages and leaves the directory and database as they are.
 void ReadInit(const std::filesystem::path& file, InitTexts& texts);
 
 // Writes the Init section, the Tables section and one section per table; the file is

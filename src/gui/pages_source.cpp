@@ -57,6 +57,8 @@ QWidget* MakeDatabasesPage(Binder& b) {
     modes->addWidget(b.Edit("dedtDatabaseName"), 2, 1);
     modes->addWidget(b.Radio("rbtnFromINI"), 3, 0);
     modes->addWidget(b.Edit("fedtINIfile"), 3, 1);
+    modes->addWidget(b.Label("lblCodePage"), 4, 0);
+    modes->addWidget(b.Combo("cbxCodePage"), 4, 1);
     modes->setColumnStretch(1, 1);
     upper->addLayout(modes);
     col->addWidget(source);

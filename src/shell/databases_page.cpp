@@ -1,5 +1,7 @@
 #include "shell/databases_page.h"
 
+#include "source/codepage_choice.h"
+
 namespace dorvask {
 
 namespace {
@@ -28,6 +30,7 @@ DatabasesPage::DatabasesPage() {
     lblPageSize = MakeLabel("lblPageSize", "Page Size");
     lblDialect = MakeLabel("lblDialect", "Dialect");
     lblScript = MakeLabel("lblScript", "Select SQL Script");
+    lblCodePage = MakeLabel("lblCodePage", "Code page");
 
     rbtnAlias = MakeRadio("rbtnAlias", "A&lias", "Source", true);
     rbtnDirectory = MakeRadio("rbtnDirectory", "&Directory", "Source", false);
@@ -35,6 +38,10 @@ DatabasesPage::DatabasesPage() {
 
     cbxDatabaseAliases.Name = "cbxDatabaseAliases";
     cbxDatabaseAliases.Hint = "Select Database Alias";
+    cbxCodePage.Name = "cbxCodePage";
+    cbxCodePage.Hint = "Code page of the source tables' text";
+    cbxCodePage.Items = source::CodePageChoices();
+    cbxCodePage.Text = source::kCodePageFromHeaders;
     dedtDatabaseName = MakeEdit("dedtDatabaseName", "");
     dedtDatabaseName.Directory = true;
     dedtDatabaseName.Enabled = false;
@@ -83,8 +90,10 @@ DatabasesPage::DatabasesPage() {
 }
 
 source::SourceId DatabasesPage::Source() const {
-    if (rbtnAlias.Checked) return {source::SourceId::Kind::Alias, cbxDatabaseAliases.Text};
-    return {source::SourceId::Kind::Directory, dedtDatabaseName.Text};
+    source::SourceId id{source::SourceId::Kind::Directory, dedtDatabaseName.Text};
+    if (rbtnAlias.Checked) id = {source::SourceId::Kind::Alias, cbxDatabaseAliases.Text};
+    id.codepages.codepage = source::CodePageOfChoice(cbxCodePage.Text);
+    return id;
 }
 
 dest::DestinationSettings DatabasesPage::Settings() const {

@@ -13,9 +13,11 @@ class DatabasesPage {
     DatabasesPage();
 
     Label lblSource, lblSourceFrame, lblDestination, lblName, lblUser, lblPassword, lblRole,
-        lblCharSet, lblPageSize, lblDialect, lblScript;
+        lblCharSet, lblPageSize, lblDialect, lblScript, lblCodePage;
     RadioButton rbtnAlias, rbtnDirectory, rbtnFromINI;
     ComboBox cbxDatabaseAliases;
+    // The code page of the source's text: "from the table headers" or one for every table.
+    ComboBox cbxCodePage;
     Edit dedtDatabaseName;
     Edit fedtINIfile;
     Edit fedtDestDatabase;
@@ -29,7 +31,8 @@ class DatabasesPage {
     Button btnCreateIBDatabase;
     Edit fedtSQLfile;
 
-    // The source the page names: the alias when "Alias" is chosen, else the directory.
+    // The source the page names: the alias when "Alias" is chosen, else the directory, with
+    // the chosen code page. Raises SourceError for a typed code page nothing knows.
     source::SourceId Source() const;
     dest::DestinationSettings Settings() const;
     // rbtnAliasClick: the alias box or the directory box is enabled.

@@ -1,9 +1,12 @@
 #include "shell/wizard.h"
 
+#include "source/codepage_choice.h"
+
 #include "descfile/description.h"
 #include "dest/catalog.h"
 #include "dest/operations.h"
 #include "model/text.h"
+#include "source/codepage_choice.h"
 
 namespace dorvask {
 
@@ -80,6 +83,9 @@ void Wizard::ReadInitTexts() {
     databases.dedtDatabaseName.Text = texts.Directory;
     databases.fedtDestDatabase.Text = texts.Database;
     databases.lbxDCharSet.Text = texts.CharSet;
+    databases.cbxCodePage.Text =
+        texts.CodePage.empty() ? std::string(source::kCodePageFromHeaders) : texts.CodePage;
+    tables.CodePages = texts.TableCodePages;
     // The source mode follows what was stored, so the first Next after a restart reads the
     // same source as the run that wrote the file.
     if (!texts.Alias.empty()) {
@@ -91,8 +97,12 @@ void Wizard::ReadInitTexts() {
 }
 
 InitTexts Wizard::CurrentInitTexts() const {
-    return {databases.cbxDatabaseAliases.Text, databases.dedtDatabaseName.Text,
-            databases.fedtDestDatabase.Text, databases.lbxDCharSet.Text};
+    InitTexts texts{databases.cbxDatabaseAliases.Text, databases.dedtDatabaseName.Text,
+                    databases.fedtDestDatabase.Text, databases.lbxDCharSet.Text};
+    if (databases.cbxCodePage.Text != source::kCodePageFromHeaders)
+        texts.CodePage = databases.cbxCodePage.Text;
+    texts.TableCodePages = tables.CodePages;
+    return texts;
 }
 
 void Wizard::Guard(const std::function<void()>& handler) {
@@ -173,7 +183,9 @@ void Wizard::btnNextClick() {
         case kTables: {
             tables.StoreTablesGrid();
             tables.CorrectTableNames();
-            ReadFieldsAndIndexes(engine_, Table1, databases.Source(), Tables, Fields, Indexes,
+            source::SourceId source = databases.Source();
+            source.codepages.table_codepages = source::TableCodePagesOfChoices(tables.CodePages);
+            ReadFieldsAndIndexes(engine_, Table1, source, Tables, Fields, Indexes,
                                  tables.cbxUpperCase.Checked, Warnings);
             RunBusy([this] { domains.DeriveDomains(); });
             domains.FillDomainsGrid();

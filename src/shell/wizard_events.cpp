@@ -14,7 +14,7 @@ void Wizard::Register() {
              &d.rbtnAlias, &d.rbtnDirectory, &d.rbtnFromINI, &d.cbxDatabaseAliases,
              &d.dedtDatabaseName, &d.fedtINIfile, &d.fedtDestDatabase, &d.edtDUserName,
              &d.edtDPassword, &d.edtDRole, &d.lbxDCharSet, &d.cbxPageSize, &d.upDDialect,
-             &d.btnDConnect, &d.btnCreateIBDatabase, &d.fedtSQLfile,
+             &d.btnDConnect, &d.btnCreateIBDatabase, &d.fedtSQLfile, &d.lblCodePage, &d.cbxCodePage,
              // Tables
              &tables.lblHint, &tables.sgrTables, &tables.imgChecked, &tables.btnCorrectTableData,
              &tables.cbxUpperCase, &tables.chkDefaultCharSet, &tables.chkServerDomains,
@@ -109,6 +109,7 @@ void Wizard::Register() {
     };
     change_ = {
         {"cbxDatabaseAliases", nothing},
+        {"cbxCodePage", nothing},
         {"dedtDatabaseName", nothing},
         {"fedtINIfile", [this] { fedtINIfileChange(); }},
         {"fedtSQLfile", [this] { fedtINIfileChange(); }},

@@ -88,6 +88,14 @@ std::vector<std::string> DesktopEngine::TableNames(const SourceId& source) const
 std::unique_ptr<SourceTable> DesktopEngine::OpenTable(const SourceId& source,
                                                       std::string_view table_name) const {
     fs::path dir = Directory(source);
+    // The source's own code pages win over the engine's.
+    OpenOptions options = options_;
+    if (!source.codepages.codepage.empty()) {
+        options.codepage = source.codepages.codepage;
+        options.table_codepages.clear();
+    }
+    for (const auto& [table, page] : source.codepages.table_codepages)
+        options.table_codepages[table] = page;
     // A name as the directory holds it opens without listing the directory, which a source
     // of many tables would otherwise pay once per table.
     {
@@ -96,16 +104,16 @@ std::unique_ptr<SourceTable> DesktopEngine::OpenTable(const SourceId& source,
         std::error_code ec;
         if ((ext == ".DB" || ext == ".DBF") && NameForModel(file_name) == table_name &&
             fs::is_regular_file(dir / file_name, ec))
-            return OpenTableFile(dir / file_name, options_);
+            return OpenTableFile(dir / file_name, options);
     }
     for (const Entry& e : ListDirectory(dir)) {
         if (NameForModel(e.file_name) == table_name)
-            return OpenTableFile(dir / e.file_name, options_);
+            return OpenTableFile(dir / e.file_name, options);
     }
     // A name in another letter case still finds its file.
     for (const Entry& e : ListDirectory(dir)) {
         if (text::EqualIgnoringLatinCase(NameForModel(e.file_name), table_name))
-            return OpenTableFile(dir / e.file_name, options_);
+            return OpenTableFile(dir / e.file_name, options);
     }
     // The structure model keeps a limited number of bytes of a name: a longer file name comes
     // back cut, and finds its file when no other begins the same way.
@@ -120,7 +128,7 @@ std::unique_ptr<SourceTable> DesktopEngine::OpenTable(const SourceId& source,
                 ++matches;
             }
         }
-        if (matches == 1) return OpenTableFile(dir / found, options_);
+        if (matches == 1) return OpenTableFile(dir / found, options);
     }
     throw SourceError("Table " + text::Cp1251ToUtf8(table_name) + " does not exist in " +
                       dir.string());

@@ -104,19 +104,21 @@ class SourceTable {
     std::vector<SourceWarning> warnings_;
 };
 
-// Where the tables are: an alias (resolved through the aliases file) or a directory.
-struct SourceId {
-    enum class Kind { Alias, Directory };
-    Kind kind = Kind::Directory;
-    std::string name;  // alias name or directory path, UTF-8
-};
-
 struct OpenOptions {
     // iconv name of a code page that overrides what the tables' headers say; empty: trust them.
     std::string codepage;
     // Overrides for single tables: the table's name as TableNames gives it, upper-cased
     // (Latin letters), to an iconv name. A table named here ignores `codepage`.
     std::map<std::string, std::string> table_codepages;
+};
+
+// Where the tables are: an alias (resolved through the aliases file) or a directory.
+struct SourceId {
+    enum class Kind { Alias, Directory };
+    Kind kind = Kind::Directory;
+    std::string name;  // alias name or directory path, UTF-8
+    // Code pages the user chose for this source; they win over the engine's own options.
+    OpenOptions codepages = {};
 };
 
 class SourceEngine {

@@ -4,6 +4,7 @@
 
 #include "model/identifiers.h"
 #include "model/text.h"
+#include "source/codepage_choice.h"
 
 namespace dorvask {
 
@@ -22,12 +23,12 @@ TablesPage::TablesPage(const source::SourceEngine& engine, SourceTableNameList& 
       source_table_names_(source_table_names),
       tables_(tables),
       table_chooser_(table_chooser) {
-    sgrTables = Grid(4, 2);
+    sgrTables = Grid(5, 2);
     sgrTables.Name = "sgrTables";
     sgrTables.EditableCells = true;
-    sgrTables.SelectableCols = {kNewName, kUse};
+    sgrTables.SelectableCols = {kNewName, kUse, kCodePage};
     sgrTables.Col = kNewName;
-    sgrTables.SetHeaders({"\xE2\x84\x96", "Table Name", "New Name", "Use"});  // "№"
+    sgrTables.SetHeaders({"\xE2\x84\x96", "Table Name", "New Name", "Use", "Code page"});  // "№"
     btnCorrectTableData = MakeButton("btnCorrectTableData", "AutoCorrect");
     cbxUpperCase = MakeCheckBox("cbxUpperCase", "Upper Case for names", true);
     // No step reads it: disabled, so it promises nothing.
@@ -83,6 +84,8 @@ void TablesPage::FillTablesGrid() {
         sgrTables.SetCell(kTableName, row, text::Cp1251ToUtf8(t.SourceName.str()));
         sgrTables.SetCell(kNewName, row, text::Cp1251ToUtf8(t.NewName.str()));
         sgrTables.SetCell(kUse, row, t.Use ? "+" : "");
+        auto choice = CodePages.find(text::UpperLatin(t.SourceName.str()));
+        sgrTables.SetCell(kCodePage, row, choice == CodePages.end() ? "" : choice->second);
     }
 }
 
@@ -91,6 +94,15 @@ void TablesPage::StoreTablesGrid() {
         TTableData& t = tables_[p];
         t.NewName = text::Utf8ToCp1251(sgrTables.Cell(kNewName, p + 1));
         t.Use = !sgrTables.Cell(kUse, p + 1).empty();
+        const std::string key = text::UpperLatin(t.SourceName.str());
+        std::string choice = text::TrimBlanks(sgrTables.Cell(kCodePage, p + 1));
+        if (choice.empty() && !CodePages.count(key)) continue;
+        try {
+            source::CodePageOfChoice(choice);
+        } catch (const source::SourceError& e) {
+            throw source::SourceError(text::Cp1251ToUtf8(t.SourceName.str()) + ": " + e.what());
+        }
+        CodePages[key] = choice;
     }
 }
 
@@ -102,7 +114,7 @@ void TablesPage::sgrTablesDblClick() {
 }
 
 bool TablesPage::sgrTablesSelectCell(int col, int) const {
-    return col == kNewName || col == kUse;
+    return col == kNewName || col == kUse || col == kCodePage;
 }
 
 bool TablesPage::ShowsCheckPicture(int col, int row) const {

@@ -2,6 +2,7 @@
 // The Tables page: the source's table list, the table records with their destination
 // names, and the grid on which the user picks the tables to migrate.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ class SourceTableNameList {
 class TablesPage {
   public:
     // Columns of sgrTables.
-    enum Column { kNumber = 0, kTableName = 1, kNewName = 2, kUse = 3 };
+    enum Column { kNumber = 0, kTableName = 1, kNewName = 2, kUse = 3, kCodePage = 4 };
 
     TablesPage(const source::SourceEngine& engine, SourceTableNameList& source_table_names,
                TTableDataList& tables, ComboBox& table_chooser);
@@ -42,6 +43,10 @@ class TablesPage {
     Label lblHint;
     Picture imgChecked;
 
+    // The code page chosen for single tables: the table's name as listed (cp1251, Latin
+    // letters upper-cased) to the choice as typed (UTF-8; empty: as for the whole source).
+    std::map<std::string, std::string> CodePages;
+
     // The destination name the source name derives: upper-cased, without its extension,
     // transliterated, cut to 31 characters. cp1251.
     static std::string DeriveName(std::string_view name);
@@ -50,6 +55,8 @@ class TablesPage {
     void BuildTableList();
     void CorrectTableNames();
     void FillTablesGrid();
+    // Takes the grid's names, choices and code pages; raises SourceError for a code page
+    // nothing knows, naming the table.
     void StoreTablesGrid();
 
     void sgrTablesDblClick();

@@ -5,6 +5,9 @@
 #include <set>
 
 #include "descfile/ini_file.h"
+#include "model/text.h"
+#include "source/codepage_choice.h"
+#include "testkit/dbase_writer.h"
 #include "testkit/wizard_fixture.h"
 
 namespace dorvask::testing {
@@ -156,6 +159,60 @@ TEST(WizardFlow, RereadingTheTableListIsAskedAndNoKeepsTheChoices) {
     f.host.answers = {true};
     f.Next();
     EXPECT_EQ(w.Get<Grid>("sgrTables").Cell(3, 1), "+");
+}
+
+TEST(WizardFlow, CodePagesChosenForTheSourceOrOneTableDecideHowItReads) {
+    WizardFixture f;
+    Wizard& w = f.w();
+    // Field names in Windows-1251 under a header that claims DOS 866.
+    testkit::TempDir source;
+    for (const char* name : {"a.dbf", "b.dbf"}) {
+        testkit::DbfWriter t({0x03, 0x65, 0, {{text::Utf8ToCp1251("ИМЯ"), 'C', 8}}});
+        t.Add({"x"});
+        t.Write(source / name);
+    }
+    const std::string right = text::Utf8ToCp1251("ИМЯ");
+    struct Case {
+        const char* what;
+        std::string all;        // the Databases page's choice
+        std::string for_a;      // the Tables page's cell of a.dbf
+        bool a_right, b_right;  // whether each table's field name reads right
+    };
+    for (const Case& c :
+         {Case{"headers", source::kCodePageFromHeaders, "", false, false},
+          Case{"one table", source::kCodePageFromHeaders, "1251", true, false},
+          Case{"all tables", "1251 Windows Cyrillic", "", true, true},
+          Case{"one table over all", "1251 Windows Cyrillic", "866", false, true}}) {
+        SCOPED_TRACE(c.what);
+        f.UseDirectory(source.path().string());
+        w.databases.cbxCodePage.Text = c.all;
+        f.host.answers = {true};
+        f.Next();
+        ASSERT_EQ(w.PageIndex(), 1);
+        w.Get<Grid>("sgrTables").SetCell(TablesPage::kCodePage, 1, c.for_a);
+        f.Next();
+        ASSERT_EQ(w.Fields.Count(), 2);
+        EXPECT_EQ(w.Fields[0].SourceName.str() == right, c.a_right);
+        EXPECT_EQ(w.Fields[1].SourceName.str() == right, c.b_right);
+        w.Fire("btnPrev");
+        w.Fire("btnPrev");
+    }
+    // A code page nothing knows stops the step with a message naming the table.
+    f.host.answers = {true};
+    f.Next();
+    w.Get<Grid>("sgrTables").SetCell(TablesPage::kCodePage, 1, "99999");
+    w.Fire("btnNext");
+    EXPECT_EQ(w.PageIndex(), 1);
+    ASSERT_FALSE(f.host.errors.empty());
+    EXPECT_NE(f.host.errors.back().find("a.dbf"), std::string::npos) << f.host.errors.back();
+    // The choices are kept in the description file and come back with the next start.
+    w.Get<Grid>("sgrTables").SetCell(TablesPage::kCodePage, 1, "1251");
+    w.tables.StoreTablesGrid();
+    f.host.answers = {true};
+    ASSERT_TRUE(w.CloseQuery());
+    f.Start();
+    EXPECT_EQ(f.w().databases.cbxCodePage.Text, "1251 Windows Cyrillic");
+    EXPECT_EQ(f.w().tables.CodePages.at("A.DBF"), "1251");
 }
 
 TEST(WizardFlow, ClosingAsksUnlessTheScriptWasGeneratedAndWritesTheDescription) {
