@@ -21,7 +21,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
 std::string SummaryRow(const std::string& table, long long read, long long inserted,
                        long long failed, double seconds) {
     char row[192];
-    std::snprintf(row, sizeof row, "%-24s %10lld %10lld %8lld %9.2f", table.c_str(), read, inserted,
+    std::snprintf(row, sizeof row, "%-16s %8lld %8lld %6lld %7.2f", table.c_str(), read, inserted,
                   failed, seconds);
     return row;
 }
@@ -46,7 +46,7 @@ void TransferRunHost::ProcessEvents() {
 
 std::vector<std::string> SummaryLines(const TransferAllResult& result) {
     char header[192];
-    std::snprintf(header, sizeof header, "%-24s %10s %10s %8s %9s", "Table", "Read", "Inserted",
+    std::snprintf(header, sizeof header, "%-16s %8s %8s %6s %7s", "Table", "Read", "Inserted",
                   "Failed", "Seconds");
     std::vector<std::string> lines{header};
     double seconds = 0;
