@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 #include <memory>
@@ -359,6 +360,8 @@ QPlainTextEdit* Binder::Memo(const std::string& name, bool fixed_font, bool foll
         if (follow_end) {
             memo->moveCursor(QTextCursor::End);
             memo->ensureCursorVisible();
+            // The lines' beginnings (a table's name) stay in view, not a long line's end.
+            memo->horizontalScrollBar()->setValue(0);
         }
     });
     return memo;

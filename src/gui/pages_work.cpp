@@ -141,7 +141,8 @@ QWidget* MakeTransferPage(Binder& b) {
 
     auto* lower = new QHBoxLayout;
     lower->setSpacing(6);
-    lower->addWidget(b.Memo("memReport", false, true), 1);
+    // Fixed width, so the summary's columns line up.
+    lower->addWidget(b.Memo("memReport", true, true), 1);
     QProgressBar* progress = b.Progress("ProgressBar1");
     progress->setTextVisible(true);
     QLabel* count = b.Label("lblRecCount");
@@ -149,7 +150,8 @@ QWidget* MakeTransferPage(Binder& b) {
     auto* records = new QLabel(QObject::tr("Records:"));
     QWidget* controls = layout::Stack(
         {b.CheckBox("chkEmptyTable"), b.CheckBox("chkNullDates"), b.CheckBox("chkEmptyStrToNull"),
-         layout::Row({records, count}), b.Button("btnTransferQuery"), progress});
+         layout::Row({records, count}),
+         layout::Row({b.Button("btnTransferQuery"), b.Button("btnTransferAll")}), progress});
     lower->addWidget(controls);
     col->addLayout(lower, 2);
     return page;

@@ -33,8 +33,10 @@ Wizard::Wizard(Host& host, const source::SourceEngine& engine, WizardEnvironment
              domains.cbxFieldType),
       creating(Tables, Fields, Indexes, Domains, ScriptGenerated, IBDatabase1, IBTransaction1,
                IBQuery1, SaveDialog1, host),
+      transfer_host(host),
       transfer(SourceTableNames, Tables, Fields, Warnings, engine, Table1, IBDatabase1,
-               IBTransaction1, IBQuery1, host),
+               IBTransaction1, IBQuery1, transfer_host),
+      transfer_all(transfer, transfer_host, Tables, engine, host),
       host_(host),
       engine_(engine),
       environment_(std::move(environment)) {
@@ -332,7 +334,9 @@ bool Wizard::HasHandler(std::string_view control, EventKind kind) const {
 }
 
 bool Wizard::Fire(std::string_view control, EventKind kind) {
-    if (Busy()) return false;
+    // While "Transfer All" runs, its button is the one way to stop it.
+    const bool stops_run = control == "btnTransferAll" && transfer_all.Running();
+    if (Busy() && !stops_run) return false;
     const HandlerTable& table = Handlers(kind);
     auto it = table.find(control);
     if (it == table.end()) return false;

@@ -29,6 +29,7 @@
 #include "source/field_reader.h"
 #include "source/fields_page.h"
 #include "source/tables_page.h"
+#include "transfer/transfer_all.h"
 #include "transfer/transfer_page.h"
 
 namespace dorvask {
@@ -89,7 +90,10 @@ class Wizard {
     DomainsPage domains;
     FieldsPage fields;
     CreatingPage creating;
+    // The Transfer page asks through it, so "Transfer All" can answer for each table.
+    TransferRunHost transfer_host;
     TransferPage transfer;
+    TransferAll transfer_all;
 
     int PageIndex() const { return page_; }
     const WizardEnvironment& Environment() const { return environment_; }

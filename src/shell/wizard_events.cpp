@@ -44,8 +44,9 @@ void Wizard::Register() {
              &transfer.lblSourceTables, &transfer.lblDestination, &transfer.lblFieldNames,
              &transfer.lbxSTableNames, &transfer.lbxDTableNames, &transfer.sgrDataFields,
              &transfer.ComboBox1, &transfer.memReport, &transfer.btnTransferQuery,
-             &transfer.ProgressBar1, &transfer.lblRecCount, &transfer.chkEmptyTable,
-             &transfer.chkNullDates, &transfer.chkEmptyStrToNull, &transfer.imgWarning}) {
+             &transfer_all.btnTransferAll, &transfer.ProgressBar1, &transfer.lblRecCount,
+             &transfer.chkEmptyTable, &transfer.chkNullDates, &transfer.chkEmptyStrToNull,
+             &transfer.imgWarning}) {
         Add(ref);
     }
 
@@ -89,6 +90,16 @@ void Wizard::Register() {
         {"btnExecuteSelectedSQLs", [this] { creating.btnExecuteSelectedSQLsClick(); }},
         {"lbxSTableNames", [this] { transfer.lbxSTableNamesClick(); }},
         {"btnTransferQuery", [this] { transfer.btnTransferQueryClick(); }},
+        {"btnTransferAll",
+         [this] {
+             const source::SourceId source = databases.Source();
+             const std::string database = databases.fedtDestDatabase.Text;
+             if (transfer_all.Running()) {
+                 transfer_all.btnTransferAllClick(source, database);
+             } else {
+                 RunBusy([&] { transfer_all.btnTransferAllClick(source, database); });
+             }
+         }},
     };
     for (const char* option :
          {"rbtnPrefixNone", "rbtnPrefixTab", "rbtnPrefixFld", "rbtnPrefixUser", "rbtnDNameNone",

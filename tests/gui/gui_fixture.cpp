@@ -32,6 +32,24 @@ QApplication& App() {
     return *app;
 }
 
+std::vector<std::filesystem::path> ScreenshotDirs() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> dirs{fs::path(DORVASK_BINARY_DIR) / "screenshots"};
+    if (qEnvironmentVariableIsSet("DORVASK_UPDATE_SCREENSHOTS"))
+        dirs.push_back(fs::path(DORVASK_SOURCE_DIR) / "docs" / "screenshots");
+    return dirs;
+}
+
+void SaveScreenshot(QWidget& window, const std::string& file) {
+    QTest::qWait(10);
+    const QPixmap shot = window.grab();
+    for (const std::filesystem::path& out : ScreenshotDirs()) {
+        std::filesystem::create_directories(out);
+        const std::string path = (out / file).string();
+        EXPECT_TRUE(shot.save(QString::fromStdString(path), "PNG")) << path;
+    }
+}
+
 BoxAnswerer::BoxAnswerer() {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Answer(); });

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,12 @@ namespace dorvask::testing {
 
 // The one application object of the test program, made on first use.
 QApplication& App();
+
+// Where screenshots go: the build folder always, the source tree's docs/ on request
+// (DORVASK_UPDATE_SCREENSHOTS set).
+std::vector<std::filesystem::path> ScreenshotDirs();
+// Saves a picture of the window under that file name in every screenshot folder.
+void SaveScreenshot(QWidget& window, const std::string& file);
 
 // Answers every modal message box that comes up: a question by the next queued reply (Yes
 // when none is queued), any other box by its OK button. Records what each box said. A file

@@ -56,14 +56,6 @@ int ListRow(QListWidget* list, const QString& text) {
     return found.isEmpty() ? -1 : list->row(found.front());
 }
 
-// Where the screenshots go: the build folder always, the source tree's docs/ on request.
-std::vector<fs::path> ScreenshotDirs() {
-    std::vector<fs::path> dirs{fs::path(DORVASK_BINARY_DIR) / "screenshots"};
-    if (qEnvironmentVariableIsSet("DORVASK_UPDATE_SCREENSHOTS"))
-        dirs.push_back(fs::path(DORVASK_SOURCE_DIR) / "docs" / "screenshots");
-    return dirs;
-}
-
 struct Walk : GuiFixture {
     std::string old_cwd = fs::current_path().string();
     Walk() {

@@ -1,0 +1,103 @@
+// "Transfer All" through the window: every used Paradox table copied into a new UTF8
+// database in one run, with one confirmation, one emptying question and a summary.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <filesystem>
+
+#include "dest/query.h"
+#include "dest/transaction.h"
+#include "gui_fixture.h"
+
+namespace dorvask::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GuiTransferAll, EveryTableArrivesAndTheReportEndsWithASummary) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    Wizard& w = f.w();
+    const std::string old_cwd = fs::current_path().string();
+    ASSERT_EQ(chdir(f.dir.path().c_str()), 0);  // where failed rows would be written
+    const std::string database = (f.dir / "all.fdb").string();
+    f.Type("fedtDestDatabase", database);
+    f.Find<QComboBox>("lbxDCharSet")->lineEdit()->clear();
+    QTest::keyClicks(f.Find<QComboBox>("lbxDCharSet"), "UTF8");
+    f.Click("btnCreateIBDatabase");
+    f.WalkTo(4);
+    f.Click("btnGenerateAll");
+    f.Click("btnExecScript");
+    f.Click("btnNext");
+    ASSERT_EQ(f.Page(), 5);
+
+    f.boxes->boxes.clear();
+    f.boxes->replies = {true, true};
+    f.Click("btnTransferAll");
+    const std::vector<std::string> texts = f.boxes->Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].substr(0, 5), "Copy ");
+    EXPECT_NE(texts[0].find(" records of 11 tables into " + database + "?"), std::string::npos)
+        << texts[0];
+    EXPECT_EQ(texts[1], "Empty the 11 destination tables before data transfer?");
+    EXPECT_NE(texts[2].find("into 11 tables"), std::string::npos) << texts[2];
+
+    const TransferAllResult& result = w.transfer_all.LastResult();
+    ASSERT_EQ(result.tables.size(), 11u);
+    std::int64_t records = 0;
+    if (!w.IBTransaction1.Active()) w.IBTransaction1.Start();
+    for (const TransferAllRow& r : result.tables) {
+        EXPECT_EQ(r.error, "") << r.destination;
+        EXPECT_EQ(r.counts.inserted, r.counts.records) << r.destination;
+        w.IBQuery1.Close();
+        w.IBQuery1.SetText("select count(*) from " + SafeTableName(r.destination));
+        w.IBQuery1.Execute();
+        EXPECT_EQ(w.IBQuery1.FieldAsText(0), std::to_string(r.counts.records)) << r.destination;
+        w.IBQuery1.Close();
+        records += r.counts.records;
+    }
+    w.IBTransaction1.Commit();
+    EXPECT_EQ(result.inserted, records);
+    EXPECT_NE(texts[0].find(std::to_string(records) + " records"), std::string::npos);
+
+    const QString report = f.Find<QPlainTextEdit>("memReport")->toPlainText();
+    EXPECT_TRUE(report.contains(
+        QRegularExpression(QStringLiteral("^Table +Read +Inserted +Failed +Seconds$"),
+                           QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(report.contains(QRegularExpression(
+        QStringLiteral("^Total +%1 +%1 +0 ").arg(records), QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(report.contains(QStringLiteral("CUSTOMER.DB > CUSTOMER :")));
+    EXPECT_EQ(f.Find<QPushButton>("btnTransferAll")->text(), "Transfer All");
+    EXPECT_TRUE(f.Find<QPushButton>("btnNext")->isEnabled() == false);
+    EXPECT_TRUE(f.Find<QPushButton>("btnPrev")->isEnabled());
+
+    SaveScreenshot(*f.window, "page-6-transfer-all.png");
+
+    // A second run stopped with its button: it ends after a commit, before the last table.
+    bool clicked = false;
+    f.host.SetEventsObserver([&] {
+        auto* button = f.Find<QPushButton>("btnTransferAll");
+        if (clicked || button->text() != "Cancel") return;
+        clicked = true;
+        EXPECT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    f.boxes->replies = {true, true};
+    f.Click("btnTransferAll");
+    f.host.SetEventsObserver({});
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(w.transfer_all.LastResult().cancelled);
+    EXPECT_LT(w.transfer_all.LastResult().tables.size(), 11u);
+    EXPECT_EQ(f.Find<QPushButton>("btnTransferAll")->text(), "Transfer All");
+    ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace dorvask::testing
