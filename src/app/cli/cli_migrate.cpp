@@ -13,6 +13,7 @@
 #include "app/cli/cli_host.h"
 #include "app/cli/commands.h"
 #include "app/cli/dest_options.h"
+#include "app/cli/verify_command.h"
 #include "dest/operations.h"
 #include "model/text.h"
 #include "shell/wizard.h"
@@ -71,8 +72,11 @@ constexpr const char* kHelp =
     "Every question the wizard asks is answered so that the migration goes on; every\n"
     "message goes to the log on standard error. Rows that cannot be inserted are written to\n"
     "<TABLE>.TXT in the current directory, as the wizard does.\n\n"
-    "Exit status: 0 every record arrived, 1 some records failed (they are listed),\n"
-    "2 the migration stopped on an error.\n";
+    "Proof:\n"
+    "  --verify            after the copy, compare every record with its destination row,\n"
+    "                      as dorvask-cli verify does\n\n"
+    "Exit status: 0 every record arrived, 1 some records failed (they are listed) or, with\n"
+    "--verify, differ, 2 the migration stopped on an error.\n";
 
 struct Stop : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -316,7 +320,19 @@ int Migrate(const Args& args) {
             std::cerr << "dorvask-cli migrate: " << e << "\n";
         return 2;
     }
-    return total_failed > 0 ? 1 : 0;
+    int status = total_failed > 0 ? 1 : 0;
+    if (args.Has("verify")) {
+        std::cout << "\n";
+        dest::DestinationSettings used = settings;
+        used.charset = db.lbxDCharSet.Text;
+        const source::SourceId source =
+            by_alias
+                ? source::SourceId{source::SourceId::Kind::Alias, db.cbxDatabaseAliases.Text}
+                : source::SourceId{source::SourceId::Kind::Directory, db.dedtDatabaseName.Text};
+        status = std::max(status, VerifyMigration(engine, source, used, w.DescriptionFileName, {},
+                                                  std::cout, std::cerr));
+    }
+    return status;
 }
 
 }  // namespace
@@ -325,7 +341,7 @@ int RunMigrate(const Words& words) {
     std::vector<OptionSpec> specs = DestinationOptionSpecs();
     for (const char* flag :
          {"create", "char-length-name", "no-upper-case", "existing-domains", "no-indexes",
-          "no-empty", "keep-old-dates", "keep-empty-strings", "help"}) {
+          "no-empty", "keep-old-dates", "keep-empty-strings", "verify", "help"}) {
         specs.push_back({flag, false});
     }
     for (const char* option : {"source", "alias", "codepage", "tables", "ini", "sql", "prefix",
