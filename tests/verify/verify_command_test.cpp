@@ -35,6 +35,20 @@ void Execute(const std::string& database, const std::vector<std::string>& statem
     db.Close();
 }
 
+// Three records of a dBase table, one with Cyrillic text; the options that name it, the
+// destination dest.fdb and the description file m.ini for migrate and verify.
+std::vector<std::string> WritePeople(const testkit::TempDir& tmp) {
+    testkit::DbfWriter dbf(
+        {0x03, 0xC9, 0, {{"ID", 'N', 5}, {"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}}});
+    dbf.Add({"1", "\xCF\xF0\xE8\xE2\xE5\xF2", "10.00"});  // cp1251
+    dbf.Add({"2", "Boris", "20.50"});
+    dbf.Add({"3", "Vera", "0.25"});
+    std::filesystem::create_directories(tmp / "source");
+    dbf.Write(tmp / "source" / "PEOPLE.DBF");
+    return {"--source", (tmp / "source").string(), "--database", (tmp / "dest.fdb").string(),
+            "--ini",    (tmp / "m.ini").string()};
+}
+
 TEST(VerifyCommand, PassesIntactDataAndNamesWhatChanged) {
     struct Case {
         const char* what;
@@ -65,17 +79,8 @@ TEST(VerifyCommand, PassesIntactDataAndNamesWhatChanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testkit::TempDir tmp("dorvask-verify");
-        testkit::DbfWriter dbf(
-            {0x03, 0xC9, 0, {{"ID", 'N', 5}, {"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}}});
-        dbf.Add({"1", "\xCF\xF0\xE8\xE2\xE5\xF2", "10.00"});  // cp1251
-        dbf.Add({"2", "Boris", "20.50"});
-        dbf.Add({"3", "Vera", "0.25"});
-        std::filesystem::create_directories(tmp / "source");
-        dbf.Write(tmp / "source" / "PEOPLE.DBF");
+        const std::vector<std::string> common = WritePeople(tmp);
         const std::string database = (tmp / "dest.fdb").string();
-        const std::vector<std::string> common = {"--source",   (tmp / "source").string(),
-                                                 "--database", database,
-                                                 "--ini",      (tmp / "m.ini").string()};
         std::vector<std::string> migrate = {
             kCli, "migrate", "--create", "--charset", "UTF8", "--sql", (tmp / "m.sql").string()};
         migrate.insert(migrate.end(), common.begin(), common.end());
@@ -89,6 +94,18 @@ TEST(VerifyCommand, PassesIntactDataAndNamesWhatChanged) {
         for (const std::string& text : c.shown)
             EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
     }
+}
+
+TEST(VerifyCommand, MigrateVerifiesAfterTheCopy) {
+    testkit::TempDir tmp("dorvask-verify");
+    std::vector<std::string> migrate = {kCli,       "migrate", "--create",
+                                        "--verify", "--sql",   (tmp / "m.sql").string()};
+    const std::vector<std::string> common = WritePeople(tmp);
+    migrate.insert(migrate.end(), common.begin(), common.end());
+    std::string out;
+    EXPECT_EQ(testkit::RunProgram(migrate, out), 0) << out;
+    EXPECT_NE(out.find("1 tables: 3 records read, 3 inserted, 0 failed"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 tables: 3 rows equal, 0 different, 0 missing"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/cli/commands.h"
 #include "app/cli/dest_options.h"
 #include "app/cli/migrate_summary.h"
+#include "app/cli/verify_command.h"
 #include "dest/operations.h"
 #include "model/text.h"
 #include "shell/wizard.h"
@@ -78,6 +79,9 @@ constexpr const char* kHelp =
     "                      source, destination, read, inserted, failed, seconds, warnings;\n"
     "                      totals; exit_status)\n"
     "  --quiet             print only errors and the final line\n\n"
+    "Proof:\n"
+    "  --verify            after the copy, compare every record with its destination row,\n"
+    "                      as dorvask-cli verify does (exit status 1 when any differs)\n\n"
     "Every question the wizard asks is answered so that the migration goes on; every\n"
     "message goes to the log on standard error, as does the progress on a terminal. Rows\n"
     "that cannot be inserted are written to <TABLE>.TXT in the current directory (or\n"
@@ -386,7 +390,20 @@ int Migrate(const Args& args) {
         say << "\n";
         PrintTextSummary(std::cout, summary, quiet);
     }
-    return ExitStatus(summary);
+    int status = ExitStatus(summary);
+    if (args.Has("verify")) {
+        // With --json the proof goes to standard error, so that standard output stays JSON.
+        say << "\n";
+        dest::DestinationSettings used = settings;
+        used.charset = db.lbxDCharSet.Text;
+        const source::SourceId source =
+            by_alias
+                ? source::SourceId{source::SourceId::Kind::Alias, db.cbxDatabaseAliases.Text}
+                : source::SourceId{source::SourceId::Kind::Directory, db.dedtDatabaseName.Text};
+        status = std::max(status, VerifyMigration(engine, source, used, w.DescriptionFileName, {},
+                                                  json ? std::cerr : std::cout, std::cerr));
+    }
+    return status;
 }
 
 }  // namespace
@@ -395,7 +412,7 @@ int RunMigrate(const Words& words) {
     std::vector<OptionSpec> specs = DestinationOptionSpecs();
     for (const char* flag :
          {"create", "char-length-name", "no-upper-case", "existing-domains", "no-indexes",
-          "no-empty", "keep-old-dates", "keep-empty-strings", "json", "quiet", "help"}) {
+          "no-empty", "keep-old-dates", "keep-empty-strings", "json", "quiet", "verify", "help"}) {
         specs.push_back({flag, false});
     }
     for (const char* option : {"source", "alias", "codepage", "tables", "ini", "sql", "prefix",
