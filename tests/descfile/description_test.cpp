@@ -230,37 +230,38 @@ TEST(Description, NamesThatWouldBreakTheFileAreRefused) {
     WriteDescription(dir / "a.ini", m.init, m.tables, m.fields, m.indexes);
     EXPECT_EQ(IniFile(dir / "a.ini").ReadString("CUSTOMER.DB", "Field1", ""),
               "'Say \"hi\"',ftString,20,0,false");
+}
 
-    TEST(Description, CodePagesRoundTripInASectionOfTheirOwn) {
-        TempDir dir;
-        ExampleModel m;
-        // Without choices the file has no such section (the example file above shows it whole).
-        WriteDescription(dir / "plain.ini", m.init, m.tables, m.fields, m.indexes);
-        EXPECT_EQ(ReadFile(dir / "plain.ini").find("CodePages"), std::string::npos);
+TEST(Description, CodePagesRoundTripInASectionOfTheirOwn) {
+    TempDir dir;
+    ExampleModel m;
+    // Without choices the file has no such section (the example file above shows it whole).
+    WriteDescription(dir / "plain.ini", m.init, m.tables, m.fields, m.indexes);
+    EXPECT_EQ(ReadFile(dir / "plain.ini").find("CodePages"), std::string::npos);
 
-        m.init.CodePage = "1251 Windows Cyrillic";
-        m.init.TableCodePages = {{"NOTE1251.DB", "1251"}, {"\xD0\x9A.DB", "866"}, {"GONE.DB", ""}};
-        WriteDescription(dir / "chosen.ini", m.init, m.tables, m.fields, m.indexes);
-        std::string file = ReadFile(dir / "chosen.ini");
-        EXPECT_NE(file.find("[CodePages]\r\nSource=1251 Windows Cyrillic\r\nTable0=GONE.DB=\r\n"),
-                  std::string::npos)
-            << file;
-        InitTexts back;
-        ReadInit(dir / "chosen.ini", back);
-        EXPECT_EQ(back.CodePage, m.init.CodePage);
-        EXPECT_EQ(back.TableCodePages, m.init.TableCodePages);
-        EXPECT_EQ(back.CharSet, "WIN1251");
+    m.init.CodePage = "1251 Windows Cyrillic";
+    m.init.TableCodePages = {{"NOTE1251.DB", "1251"}, {"\xD0\x9A.DB", "866"}, {"GONE.DB", ""}};
+    WriteDescription(dir / "chosen.ini", m.init, m.tables, m.fields, m.indexes);
+    std::string file = ReadFile(dir / "chosen.ini");
+    EXPECT_NE(file.find("[CodePages]\r\nSource=1251 Windows Cyrillic\r\nTable0=GONE.DB=\r\n"),
+              std::string::npos)
+        << file;
+    InitTexts back;
+    ReadInit(dir / "chosen.ini", back);
+    EXPECT_EQ(back.CodePage, m.init.CodePage);
+    EXPECT_EQ(back.TableCodePages, m.init.TableCodePages);
+    EXPECT_EQ(back.CharSet, "WIN1251");
 
-        // A later save that clears the choices leaves them empty, not stale.
-        m.init.CodePage.clear();
-        for (auto& [table, choice] : m.init.TableCodePages)
-            choice.clear();
-        WriteDescription(dir / "chosen.ini", m.init, m.tables, m.fields, m.indexes);
-        ReadInit(dir / "chosen.ini", back);
-        EXPECT_EQ(back.CodePage, "");
-        for (const auto& [table, choice] : back.TableCodePages)
-            EXPECT_EQ(choice, "") << table;
-    }
+    // A later save that clears the choices leaves them empty, not stale.
+    m.init.CodePage.clear();
+    for (auto& [table, choice] : m.init.TableCodePages)
+        choice.clear();
+    WriteDescription(dir / "chosen.ini", m.init, m.tables, m.fields, m.indexes);
+    ReadInit(dir / "chosen.ini", back);
+    EXPECT_EQ(back.CodePage, "");
+    for (const auto& [table, choice] : back.TableCodePages)
+        EXPECT_EQ(choice, "") << table;
+}
 
 }  // namespace
 }  // namespace dorvask
