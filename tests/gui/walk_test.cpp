@@ -116,8 +116,8 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
     QTest::keyClick(tables, Qt::Key_Left);
     EXPECT_EQ(tables->currentIndex().column(), TablesPage::kNewName);
     QTest::keyClick(tables, Qt::Key_End);
-    EXPECT_EQ(tables->currentIndex().column(), TablesPage::kUse);
-    EXPECT_EQ(w.tables.sgrTables.Col, TablesPage::kUse) << "the core follows the current cell";
+    EXPECT_EQ(tables->currentIndex().column(), TablesPage::kCodePage);
+    EXPECT_EQ(w.tables.sgrTables.Col, TablesPage::kCodePage) << "the core follows the current cell";
 
     // A new name typed into its cell.
     const int areacode = RowOf(tables, TablesPage::kTableName, "AREACODE.DB");

@@ -14,6 +14,7 @@
 #include "app/cli/commands.h"
 #include "app/cli/dest_options.h"
 #include "app/cli/migrate_summary.h"
+#include "app/cli/source_command.h"
 #include "app/cli/verify_command.h"
 #include "dest/operations.h"
 #include "model/text.h"
@@ -36,6 +37,7 @@ constexpr const char* kHelp =
     "  --source DIR        \"Directory\": a directory of Paradox, dBase and ASCII tables\n"
     "  --alias NAME        \"Alias\": an alias of the aliases file\n"
     "  --codepage CP       code page of the source's text when the tables' headers are wrong\n"
+    "                      (TABLE.DB:CP for one table; repeatable)\n"
     "                      (an iconv name or a number such as 866 or 1251)\n\n"
     "Destination (Databases page; \"Create\" with --create):\n"
     "  --database DB       \"Name\": a file path (embedded, no server), or HOST:PATH or\n"
@@ -178,10 +180,8 @@ int Migrate(const Args& args) {
     if (missing_memos != "stop" && missing_memos != "null")
         throw UsageError("unknown value '" + missing_memos + "' of --missing-memos");
 
-    const std::string codepage = args.ValueOr("codepage", "");
-    source::OpenOptions open_options;
-    if (!codepage.empty()) open_options.codepage = source::ResolveCodePage(codepage);
-    source::DesktopEngine engine(open_options);
+    // --codepage CP for every table, --codepage TABLE.DB:CP for one; repeatable.
+    source::DesktopEngine engine(CodePageOptions(args.Values("codepage")));
     CliHost host(std::cerr);
     host.quiet = quiet;
     Wizard w(host, engine, DetectEnvironment());
