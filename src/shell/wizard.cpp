@@ -33,10 +33,9 @@ Wizard::Wizard(Host& host, const source::SourceEngine& engine, WizardEnvironment
              domains.cbxFieldType),
       creating(Tables, Fields, Indexes, Domains, ScriptGenerated, IBDatabase1, IBTransaction1,
                IBQuery1, SaveDialog1, host),
-      transfer_host(host),
       transfer(SourceTableNames, Tables, Fields, Warnings, engine, Table1, IBDatabase1,
-               IBTransaction1, IBQuery1, transfer_host),
-      transfer_all(transfer, transfer_host, Tables, engine, host),
+               IBTransaction1, IBQuery1, host),
+      transfer_all(transfer, Tables, Fields, Warnings, engine, host),
       host_(host),
       engine_(engine),
       environment_(std::move(environment)) {

@@ -90,8 +90,6 @@ class Wizard {
     DomainsPage domains;
     FieldsPage fields;
     CreatingPage creating;
-    // The Transfer page asks through it, so "Transfer All" can answer for each table.
-    TransferRunHost transfer_host;
     TransferPage transfer;
     TransferAll transfer_all;
 

@@ -1,8 +1,6 @@
 #include "transfer/transfer_all.h"
 
-#include <chrono>
 #include <cstdio>
-#include <stdexcept>
 
 #include "model/text.h"
 
@@ -10,111 +8,70 @@ namespace dorvask {
 
 namespace {
 
-// Raised through the page's copy at its next commit when the run is asked to stop. Not a
-// std::exception, so the copy does not take it for the failure of a row.
-struct StopRequested {};
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-std::string SummaryRow(const std::string& table, long long read, long long inserted,
-                       long long failed, double seconds) {
-    char row[192];
-    std::snprintf(row, sizeof row, "%-16s %8lld %8lld %6lld %7.2f", table.c_str(), read, inserted,
-                  failed, seconds);
+std::string SummaryRow(const std::string& table, std::int64_t read, std::int64_t inserted,
+                       std::int64_t failed, double seconds) {
+    char row[160];
+    std::snprintf(row, sizeof row, "%-16s %8lld %8lld %6lld %7.2f", table.c_str(),
+                  static_cast<long long>(read), static_cast<long long>(inserted),
+                  static_cast<long long>(failed), seconds);
     return row;
 }
 
 }  // namespace
 
-void TransferRunHost::ShowMessage(const std::string& text) {
-    // A table's totals go to the report; the run shows its own at the end.
-    if (!running) host_.ShowMessage(text);
-}
-
-bool TransferRunHost::AskYesNo(const std::string& text) {
-    if (running && StartsWith(text, "Copy ")) return true;
-    if (running && StartsWith(text, "Empty table ")) return empty_tables;
-    return host_.AskYesNo(text);
-}
-
-void TransferRunHost::ProcessEvents() {
-    host_.ProcessEvents();
-    if (running && stop) throw StopRequested();
-}
-
-std::vector<std::string> SummaryLines(const TransferAllResult& result) {
-    char header[192];
+std::vector<std::string> SummaryLines(const CopyAllResult& result) {
+    char header[160];
     std::snprintf(header, sizeof header, "%-16s %8s %8s %6s %7s", "Table", "Read", "Inserted",
                   "Failed", "Seconds");
     std::vector<std::string> lines{header};
     double seconds = 0;
-    for (const TransferAllRow& r : result.tables) {
+    for (const TableCopyResult& r : result.tables) {
         lines.push_back(SummaryRow(r.destination, r.counts.read, r.counts.inserted, r.counts.failed,
                                    r.seconds));
         if (!r.error.empty()) lines.push_back("  not copied completely: " + r.error);
         seconds += r.seconds;
     }
     lines.push_back(SummaryRow("Total", result.read, result.inserted, result.failed, seconds));
+    if (result.stopped) lines.push_back("The run stopped: " + result.stop_message);
     if (result.cancelled) lines.emplace_back("Stopped on request after a commit.");
     return lines;
 }
 
-TransferAll::TransferAll(TransferPage& page, TransferRunHost& run_host,
-                         const TTableDataList& tables, const source::SourceEngine& engine,
-                         Host& host)
-    : page_(page), run_host_(run_host), tables_(tables), engine_(engine), host_(host) {
+TransferAll::TransferAll(TransferPage& page, const TTableDataList& tables,
+                         const TFieldDataList& fields, const WarningList& warnings,
+                         const source::SourceEngine& engine, Host& host)
+    : page_(page),
+      tables_(tables),
+      fields_(fields),
+      warnings_(warnings),
+      engine_(engine),
+      host_(host) {
     btnTransferAll = MakeButton("btnTransferAll", "Transfer All",
                                 "Copy every used table into its destination table");
 }
 
-TransferAllRow TransferAll::CopyOne(std::int32_t t) {
-    TransferAllRow row;
-    row.destination = text::Cp1251ToUtf8(tables_[t].NewName.str());
-    if (t < static_cast<int>(page_.lbxSTableNames.Items.size()))
-        row.source = page_.lbxSTableNames.Items[static_cast<std::size_t>(t)];
-    // The page copies the chosen source table into the chosen destination table.
-    page_.lbxSTableNames.ItemIndex = t;
-    page_.lbxDTableNames.ItemIndex = -1;
-    const auto& names = page_.lbxDTableNames.Items;
-    for (std::size_t d = 0; d < names.size(); ++d) {
-        if (names[d] == row.destination) page_.lbxDTableNames.ItemIndex = static_cast<int>(d);
-    }
-    page_.memReport.Lines.clear();
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        page_.btnTransferQueryClick();
-    } catch (const StopRequested&) {
-        row.error = "stopped on request";
-    } catch (const std::exception& e) {
-        row.error = e.what();
-    }
-    row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    row.counts = page_.LastCounts();
-    return row;
-}
-
-void TransferAll::btnTransferAllClick(const source::SourceId& source, const std::string& database) {
-    if (run_host_.running) {
-        run_host_.stop = true;
-        return;
-    }
+std::int64_t TransferAll::CountRecords(const source::SourceId& source, int& used_tables) const {
     std::int64_t records = 0;
-    int used = 0;
+    used_tables = 0;
     for (std::int32_t t = 0; t < tables_.Count(); ++t) {
-        if (!tables_[t].Use || t >= static_cast<int>(page_.lbxSTableNames.Items.size())) continue;
-        ++used;
+        if (!tables_[t].Use) continue;
+        ++used_tables;
         try {
-            records +=
-                engine_
-                    .OpenTable(source, text::Utf8ToCp1251(
-                                           page_.lbxSTableNames.Items[static_cast<std::size_t>(t)]))
-                    ->RecordCount();
+            records += engine_.OpenTable(source, page_.SourceNameAt(t))->RecordCount();
         } catch (const std::exception&) {
             // The run names the table with its error.
         }
     }
+    return records;
+}
+
+void TransferAll::btnTransferAllClick(const source::SourceId& source, const std::string& database) {
+    if (running_) {
+        cancel_ = true;
+        return;
+    }
+    int used = 0;
+    const std::int64_t records = CountRecords(source, used);
     if (used == 0) {
         host_.ShowWarning("No table is used: choose the tables on the Tables page");
         return;
@@ -123,41 +80,40 @@ void TransferAll::btnTransferAllClick(const source::SourceId& source, const std:
                         " tables into " + database + "?")) {
         return;
     }
-    run_host_.empty_tables =
-        page_.chkEmptyTable.Checked && host_.AskYesNo("Empty the " + std::to_string(used) +
-                                                      " destination tables before data transfer?");
-
-    struct Running {
+    // The emptying question, once for the whole run; the answer holds for every table.
+    const bool empty_checked = page_.chkEmptyTable.Checked;
+    if (empty_checked) {
+        page_.chkEmptyTable.Checked = host_.AskYesNo("Empty the " + std::to_string(used) +
+                                                     " destination tables before data transfer?");
+    }
+    struct Restore {
         TransferAll& all;
-        ~Running() {
-            all.run_host_.running = false;
-            all.run_host_.stop = false;
+        bool empty_checked;
+        ~Restore() {
+            all.page_.chkEmptyTable.Checked = empty_checked;
             all.btnTransferAll.Caption = "Transfer All";
+            all.running_ = false;
         }
-    } running{*this};
-    run_host_.running = true;
-    run_host_.stop = false;
+    } restore{*this, empty_checked};
+    running_ = true;
+    cancel_ = false;
     btnTransferAll.Caption = "Cancel";
     btnTransferAll.Enabled = true;
 
-    result_ = TransferAllResult{};
     std::vector<std::string> report;
-    for (std::int32_t t = 0; t < tables_.Count() && !run_host_.stop; ++t) {
-        if (!tables_[t].Use || t >= static_cast<int>(page_.lbxSTableNames.Items.size())) continue;
-        TransferAllRow row = CopyOne(t);
+    CopyAllCallbacks callbacks;
+    callbacks.table_started = [this](const TableCopyResult&) { page_.memReport.Lines.clear(); };
+    callbacks.table_done = [this, &report](const TableCopyResult& r) {
         const auto& block = page_.memReport.Lines;
-        if (block.empty()) report.push_back(row.source + " > " + row.destination + " :");
+        if (block.empty()) report.push_back(r.source + " > " + r.destination + " :");
         report.insert(report.end(), block.begin(), block.end());
-        if (!row.error.empty()) report.push_back("Not copied completely: " + row.error);
+        if (!r.error.empty()) report.push_back("Not copied completely: " + r.error);
         report.emplace_back();
         page_.memReport.Lines = report;
-        result_.read += row.counts.read;
-        result_.inserted += row.counts.inserted;
-        result_.failed += row.counts.failed;
-        result_.tables.push_back(std::move(row));
         host_.ProcessEvents();
-    }
-    result_.cancelled = run_host_.stop;
+    };
+    callbacks.cancel = [this] { return cancel_; };
+    result_ = CopyAllTables(page_, tables_, fields_, warnings_, callbacks);
     const std::vector<std::string> summary = SummaryLines(result_);
     report.insert(report.end(), summary.begin(), summary.end());
     page_.memReport.Lines = report;

@@ -49,11 +49,11 @@ TEST(GuiTransferAll, EveryTableArrivesAndTheReportEndsWithASummary) {
     EXPECT_EQ(texts[1], "Empty the 11 destination tables before data transfer?");
     EXPECT_NE(texts[2].find("into 11 tables"), std::string::npos) << texts[2];
 
-    const TransferAllResult& result = w.transfer_all.LastResult();
+    const CopyAllResult& result = w.transfer_all.LastResult();
     ASSERT_EQ(result.tables.size(), 11u);
     std::int64_t records = 0;
     if (!w.IBTransaction1.Active()) w.IBTransaction1.Start();
-    for (const TransferAllRow& r : result.tables) {
+    for (const TableCopyResult& r : result.tables) {
         EXPECT_EQ(r.error, "") << r.destination;
         EXPECT_EQ(r.counts.inserted, r.counts.records) << r.destination;
         w.IBQuery1.Close();
