@@ -7,6 +7,7 @@
 #include "app/cli/args.h"
 #include "app/cli/commands.h"
 #include "app/cli/dest_options.h"
+#include "app/cli/source_command.h"
 #include "app/cli/verify_command.h"
 #include "descfile/description.h"
 #include "dest/database.h"
@@ -34,6 +35,7 @@ constexpr const char* kHelp =
     "  --source DIR        a directory of Paradox, dBase and ASCII tables\n"
     "  --alias NAME        an alias of the aliases file\n"
     "  --codepage CP       code page of the source's text, as given to migrate\n"
+    "                      (TABLE.DB:CP for one table; repeatable)\n"
     "  --tables A.DB,B.DBF verify only these tables\n"
     "  --ini FILE          the description file of the migration (default migrate.ini in\n"
     "                      the current directory); without one, every table of the source\n\n"
@@ -158,10 +160,8 @@ int RunVerify(const Words& words) {
         ReadInit(description, init);
         settings.charset = init.CharSet.empty() ? "WIN1251" : init.CharSet;
     }
-    source::OpenOptions options;
-    if (auto codepage = args.Value("codepage"))
-        options.codepage = source::ResolveCodePage(*codepage);
-    source::DesktopEngine engine(options);
+    // The same code-page overrides migrate took, per table included.
+    source::DesktopEngine engine(CodePageOptions(args.Values("codepage")));
     const source::SourceId source =
         by_alias ? source::SourceId{source::SourceId::Kind::Alias, *args.Value("alias")}
                  : source::SourceId{source::SourceId::Kind::Directory,
