@@ -148,10 +148,15 @@ QWidget* MakeTransferPage(Binder& b) {
     QLabel* count = b.Label("lblRecCount");
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* records = new QLabel(QObject::tr("Records:"));
-    QWidget* controls = layout::Stack(
-        {b.CheckBox("chkEmptyTable"), b.CheckBox("chkNullDates"), b.CheckBox("chkEmptyStrToNull"),
-         layout::Row({records, count}),
-         layout::Row({b.Button("btnTransferQuery"), b.Button("btnTransferAll")}), progress});
+    // The speed beside the bar; room for "999999 rows/s" so the bar does not jump.
+    QLabel* rate = b.Label("lblRowsPerSecond");
+    rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rate->setMinimumWidth(rate->fontMetrics().horizontalAdvance(QStringLiteral("999999 rows/s")));
+    QWidget* controls =
+        layout::Stack({b.CheckBox("chkEmptyTable"), b.CheckBox("chkNullDates"),
+                       b.CheckBox("chkEmptyStrToNull"), layout::Row({records, count}),
+                       layout::Row({b.Button("btnTransferQuery"), b.Button("btnTransferAll")}),
+                       layout::Row({progress, rate}, true)});
     lower->addWidget(controls);
     col->addLayout(lower, 2);
     return page;

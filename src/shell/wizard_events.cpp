@@ -45,8 +45,8 @@ void Wizard::Register() {
              &transfer.lbxSTableNames, &transfer.lbxDTableNames, &transfer.sgrDataFields,
              &transfer.ComboBox1, &transfer.memReport, &transfer.btnTransferQuery,
              &transfer_all.btnTransferAll, &transfer.ProgressBar1, &transfer.lblRecCount,
-             &transfer.chkEmptyTable, &transfer.chkNullDates, &transfer.chkEmptyStrToNull,
-             &transfer.imgWarning}) {
+             &transfer.lblRowsPerSecond, &transfer.chkEmptyTable, &transfer.chkNullDates,
+             &transfer.chkEmptyStrToNull, &transfer.imgWarning}) {
         Add(ref);
     }
 

@@ -7,6 +7,24 @@
 
 namespace dorvask {
 
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The page's hooks for one run, given back as they were whatever happens.
+struct PageHooks {
+    TransferPage& page;
+    ~PageHooks() {
+        page.CancelRequested = nullptr;
+        page.OnRowFailed = nullptr;
+        page.OnProgress = nullptr;
+    }
+};
+
+}  // namespace
+
 bool TableHasNoFields(const TFieldDataList& fields, std::int32_t t) {
     for (const TFieldData& f : fields) {
         if (f.TableIndex == t) return false;
@@ -14,56 +32,106 @@ bool TableHasNoFields(const TFieldDataList& fields, std::int32_t t) {
     return true;
 }
 
+std::int64_t UsedRecords(const TransferPage& page, const TTableDataList& tables) {
+    std::int64_t records = 0;
+    for (std::int32_t t = 0; t < tables.Count(); ++t) {
+        if (!tables[t].Use) continue;
+        try {
+            records += page.RecordCountAt(t);
+        } catch (const std::exception&) {
+            // The copy names the table with its error.
+        }
+    }
+    return records;
+}
+
+TableCopyResult TableToCopy(const TransferPage& page, const TTableDataList& tables,
+                            std::int32_t t) {
+    TableCopyResult r;
+    r.table = t;
+    r.source = text::Cp1251ToUtf8(page.SourceNameAt(t));
+    r.destination = text::Cp1251ToUtf8(tables[t].NewName.str());
+    return r;
+}
+
+void CopyOneTable(TransferPage& page, const TFieldDataList& fields, TableCopyResult& r) {
+    const std::int32_t t = r.table;
+    const auto start = std::chrono::steady_clock::now();
+    // A table that stops before its report begins must not show the one before it.
+    page.memReport.Lines.clear();
+    if (TableHasNoFields(fields, t)) {
+        r.skipped = true;
+        r.error = "no fields: nothing to create";
+    } else {
+        try {
+            page.CopyTable(t, r.destination, false);
+        } catch (const MissingMemoError& e) {
+            r.error = e.what();
+            r.missing_memo = true;
+        } catch (const dest::DatabaseError& e) {
+            r.error = e.what();
+            if (!page.LastCounts().fatal && page.LastCounts().read == 0) {
+                // The destination table could not take a single row (it was not created):
+                // every record of the source was read for nothing.
+                r.not_created = true;
+            }
+        } catch (const std::exception& e) {
+            r.error = e.what();
+        }
+        r.counts = page.LastCounts();
+        if (r.not_created) r.counts.read = r.counts.records;
+        r.report = page.memReport.Lines;
+    }
+    r.seconds = SecondsSince(start);
+}
+
+void AddTableResult(CopyAllResult& all, TableCopyResult r) {
+    all.read += r.counts.read;
+    all.inserted += r.counts.inserted;
+    all.failed += r.counts.failed;
+    all.cancelled = all.cancelled || r.counts.cancelled;
+    if (r.counts.fatal && !all.stopped) {
+        all.stopped = true;
+        all.stop_message = r.error;
+    }
+    all.tables.push_back(std::move(r));
+}
+
 CopyAllResult CopyAllTables(TransferPage& page, const TTableDataList& tables,
                             const TFieldDataList& fields, const WarningList& warnings,
                             const CopyAllCallbacks& callbacks) {
     CopyAllResult all;
-    struct CancelScope {
-        TransferPage& page;
-        ~CancelScope() { page.CancelRequested = nullptr; }
-    } cancel_scope{page};
+    PageHooks hooks{page};
     page.CancelRequested = callbacks.cancel;
+
+    TableCopyResult current;  // the table under way, as the callbacks see it
+    const auto run_start = std::chrono::steady_clock::now();
+    auto table_start = run_start;
+    std::int64_t run_done = 0;
+    if (callbacks.row_failed) {
+        page.OnRowFailed = [&](std::int64_t row, const std::string& key, const std::string& msg) {
+            callbacks.row_failed(current, row, key, msg);
+        };
+    }
+    if (callbacks.progress) {
+        const std::int64_t run_records = UsedRecords(page, tables);
+        page.OnProgress = [&, run_records](std::int64_t rows) {
+            callbacks.progress(current.source,
+                               {rows, page.LastCounts().records, SecondsSince(table_start)},
+                               {run_done + rows, run_records, SecondsSince(run_start)});
+        };
+    }
 
     for (std::int32_t t = 0; t < tables.Count(); ++t) {
         if (!tables[t].Use) continue;
-        TableCopyResult r;
-        r.table = t;
-        r.source = text::Cp1251ToUtf8(page.SourceNameAt(t));
-        r.destination = text::Cp1251ToUtf8(tables[t].NewName.str());
-        if (callbacks.table_started) callbacks.table_started(r);
-        const auto start = std::chrono::steady_clock::now();
-        if (TableHasNoFields(fields, t)) {
-            r.skipped = true;
-            r.error = "no fields: nothing to create";
-        } else {
-            try {
-                page.CopyTable(t, r.destination, false);
-            } catch (const MissingMemoError& e) {
-                r.error = e.what();
-                r.missing_memo = true;
-            } catch (const dest::DatabaseError& e) {
-                r.error = e.what();
-                if (page.LastCounts().fatal) {
-                    all.stopped = true;
-                    all.stop_message = e.what();
-                } else if (page.LastCounts().read == 0) {
-                    // The destination table could not take a single row (it was not created):
-                    // every record of the source was read for nothing.
-                    r.not_created = true;
-                }
-            } catch (const std::exception& e) {
-                r.error = e.what();
-            }
-            r.counts = page.LastCounts();
-            if (r.not_created) r.counts.read = r.counts.records;
-        }
-        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        current = TableToCopy(page, tables, t);
+        if (callbacks.table_started) callbacks.table_started(current);
+        table_start = std::chrono::steady_clock::now();
+        TableCopyResult r = current;
+        CopyOneTable(page, fields, r);
         r.warnings = warnings.For(r.source);
-        all.read += r.counts.read;
-        all.inserted += r.counts.inserted;
-        all.failed += r.counts.failed;
-        all.cancelled = r.counts.cancelled;
-        all.tables.push_back(r);
+        run_done += r.counts.read;
+        AddTableResult(all, std::move(r));
         if (callbacks.table_done) callbacks.table_done(all.tables.back());
         if (all.stopped || all.cancelled) break;
     }

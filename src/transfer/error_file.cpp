@@ -1,6 +1,8 @@
 #include "transfer/error_file.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace dorvask {
@@ -77,12 +79,30 @@ std::string ErrorFile::PlannedName() const {
     return name_.empty() ? ChooseErrorFileName(table_, source_dir_) : name_;
 }
 
+namespace {
+
+// The error files open in this process: copies running side by side must never both take
+// a free name and write into the same file.
+std::mutex open_names_mutex;
+std::set<std::string> open_names;
+
+}  // namespace
+
 void ErrorFile::Write(std::int64_t row, const std::string& key_text) {
     if (!out_.is_open()) {
-        const std::string name = ChooseErrorFileName(table_, source_dir_);
+        std::lock_guard<std::mutex> lock(open_names_mutex);
+        std::string name = ChooseErrorFileName(table_, source_dir_);
+        // A renamed candidate must be free on disk as well.
+        for (int n = 2;
+             open_names.count(fs::absolute(name).string()) > 0 || (n > 2 && fs::exists(name));
+             ++n) {
+            name = ErrorFileName(table_);
+            name = name.substr(0, name.size() - 4) + ".errors" + std::to_string(n) + ".TXT";
+        }
         out_.open(name, std::ios::binary | std::ios::trunc);
         if (!out_) throw std::runtime_error("Cannot create the error file " + name);
         name_ = name;
+        open_names.insert(fs::absolute(name).string());
     }
     const std::string line = ErrorLine(row, key_text) + "\r\n";
     if (!out_.write(line.data(), static_cast<std::streamsize>(line.size())) || !out_.flush())
@@ -90,7 +110,10 @@ void ErrorFile::Write(std::int64_t row, const std::string& key_text) {
 }
 
 void ErrorFile::Close() {
-    if (out_.is_open()) out_.close();
+    if (!out_.is_open()) return;
+    out_.close();
+    std::lock_guard<std::mutex> lock(open_names_mutex);
+    open_names.erase(fs::absolute(name_).string());
 }
 
 }  // namespace dorvask

@@ -27,6 +27,9 @@ class ErrorFile {
   public:
     ErrorFile(std::string table, std::filesystem::path source_dir)
         : table_(std::move(table)), source_dir_(std::move(source_dir)) {}
+    ~ErrorFile() { Close(); }
+    ErrorFile(const ErrorFile&) = delete;
+    ErrorFile& operator=(const ErrorFile&) = delete;
 
     // Writes the line of a failed row, creating the file at the first one. Raises
     // std::runtime_error naming the file when it cannot be created or written.

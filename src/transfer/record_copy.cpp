@@ -257,10 +257,7 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
 
         host_.SetBusy(true);
         busy = true;
-        ProgressBar1.Min = 0;
-        ProgressBar1.Max = static_cast<int>(counts_.records);
-        ProgressBar1.Position = 0;
-        ProgressBar1.Visible = true;
+        StartProgress();
 
         for (src.First(); !src.Eof(); src.Next()) {
             const std::int64_t row = ++counts_.read;
@@ -276,8 +273,7 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                         break;
                     }
                     if (!transaction_.Active()) transaction_.Start();
-                    ProgressBar1.Position = static_cast<int>(row);
-                    host_.ProcessEvents();
+                    ShowProgress(row);
                 }
                 for (int i = 0; i < field_count; ++i) {
                     const bool is_key = key_field[static_cast<std::size_t>(i)];
@@ -319,6 +315,7 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                 RowFailed(row, key, e.what(), error_file, error_file_failed, source_utf8);
             }
         }
+        ShowProgress(counts_.read, true);  // the bar ends at the last row, not the last step
     } catch (const dest::DatabaseError& e) {
         if (e.Fatal()) {
             counts_.fatal = true;

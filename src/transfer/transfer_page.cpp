@@ -1,6 +1,7 @@
 #include "transfer/transfer_page.h"
 
 #include "dest/catalog.h"
+#include "dest/database.h"
 #include "dest/query.h"
 #include "dest/transaction.h"
 #include "model/identifiers.h"
@@ -53,10 +54,32 @@ TransferPage::TransferPage(SourceTableNameList& source_table_names, TTableDataLi
     ProgressBar1.Name = "ProgressBar1";
     ProgressBar1.Visible = false;
     lblRecCount = MakeLabel("lblRecCount", "0");
+    lblRowsPerSecond = MakeLabel("lblRowsPerSecond", "");
     chkEmptyTable = MakeCheckBox("chkEmptyTable", "Empty Table before transfer", true);
     chkNullDates = MakeCheckBox("chkNullDates", "Dates prior 01.01.0001 as NULL", true);
     chkEmptyStrToNull = MakeCheckBox("chkEmptyStrToNull", "Empty String as NULL", true);
     imgWarning = MakePicture("imgWarning");
+}
+
+TransferPage::TransferPage(const TransferPage& model, SourceTableObject& table1,
+                           dest::Database& database, dest::Transaction& transaction,
+                           dest::Query& query, WarningList& warnings, Host& host)
+    : TransferPage(model.source_table_names_, model.tables_, model.fields_, warnings, model.engine_,
+                   table1, database, transaction, query, host) {
+    warnings = model.warnings_;
+    table1.DatabaseName = model.table1_.DatabaseName;
+    database.DBName = model.database_.DBName;
+    database.DBParams = model.database_.DBParams;
+    database.SQLDialect = model.database_.SQLDialect;
+    lbxSTableNames.Items = model.lbxSTableNames.Items;
+    chkEmptyTable.Checked = model.chkEmptyTable.Checked;
+    chkNullDates.Checked = model.chkNullDates.Checked;
+    chkEmptyStrToNull.Checked = model.chkEmptyStrToNull.Checked;
+    missing_memos = model.missing_memos;
+}
+
+std::int64_t TransferPage::RecordCountAt(std::int32_t t) const {
+    return engine_.OpenTable(table1_.DatabaseName, SourceNameAt(t))->RecordCount();
 }
 
 void TransferPage::FillTransferLists() {

@@ -2,6 +2,7 @@
 // The Transfer page: the source and destination table lists, the field mapping of the
 // chosen source table, and the record copy with its report and error file.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ class TransferPage {
                  TFieldDataList& fields, WarningList& warnings, const source::SourceEngine& engine,
                  SourceTableObject& table1, dest::Database& database,
                  dest::Transaction& transaction, dest::Query& query, Host& host);
+    // A page for a copy beside the model's: the same source, structure and options, over a
+    // connection of its own (made like the model's), its own transaction, source table,
+    // warnings (starting as a copy of the model's) and host.
+    TransferPage(const TransferPage& model, SourceTableObject& table1, dest::Database& database,
+                 dest::Transaction& transaction, dest::Query& query, WarningList& warnings,
+                 Host& host);
 
     Label lblSourceTables, lblDestination, lblFieldNames;
     ListBox lbxSTableNames, lbxDTableNames;
@@ -71,6 +78,7 @@ class TransferPage {
     Button btnTransferQuery;
     ProgressBar ProgressBar1;
     Label lblRecCount;
+    Label lblRowsPerSecond;  // the copy's speed beside the progress bar
     CheckBox chkEmptyTable, chkNullDates, chkEmptyStrToNull;
     Picture imgWarning;
 
@@ -89,6 +97,8 @@ class TransferPage {
     void CopyTable(std::int32_t t, const std::string& dest_table, bool confirm);
     // The source table name at position t (cp1251).
     std::string SourceNameAt(std::int32_t t) const;
+    // The records the source table at position t reports; raises when it cannot be opened.
+    std::int64_t RecordCountAt(std::int32_t t) const;
     bool Running() const { return running_; }
     const TransferCounts& LastCounts() const { return counts_; }
 
@@ -99,9 +109,16 @@ class TransferPage {
     // Told of every failed row with the whole message (key text UTF-8).
     std::function<void(std::int64_t row, const std::string& key, const std::string& message)>
         OnRowFailed;
+    // Told at every progress step of a copy with the rows read so far, on the copying thread.
+    std::function<void(std::int64_t rows)> OnProgress;
     MissingMemos missing_memos = MissingMemos::Ask;
 
   private:
+    // The progress bar and the rate label: shown at the start of the rows, moved every few
+    // rows (with the window's events let through), brought to the last row before they hide.
+    void StartProgress();
+    void ShowProgress(std::int64_t rows, bool last = false);
+
     void RunCopy(std::int32_t t, const std::string& source_name, const std::string& dest_table,
                  bool confirm);
     void RowFailed(std::int64_t row, const std::string& key, const std::string& message,
@@ -119,6 +136,7 @@ class TransferPage {
     Host& host_;
     bool running_ = false;
     TransferCounts counts_;
+    std::chrono::steady_clock::time_point progress_start_, rate_shown_;
 };
 
 }  // namespace dorvask

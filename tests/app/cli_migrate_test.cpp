@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <regex>
 
 #include "source/paradox/px_format.h"
 #include "testkit/dbase_writer.h"
@@ -191,6 +193,51 @@ TEST(MigrateCommand, TablesThatCannotArriveWholeAreToldAndTheStatusSaysSo) {
         for (const std::string& part : c.in_err)
             EXPECT_NE(r.err.find(part), std::string::npos) << c.what << ": " << part << "\n"
                                                            << r.err;
+    }
+}
+
+// What a run leaves that must not depend on how many jobs copied: the JSON summary without
+// its times, the exit status, the error files and the verification of the destination.
+std::map<std::string, std::string> MigrateInJobs(const std::string& source,
+                                                 const std::string& jobs) {
+    testkit::TempDir dir("dorvask-jobs");
+    const std::string database = (dir / "d.fdb").string();
+    testkit::ProgramResult r =
+        testkit::RunIn(dir.path(), {kCli, "migrate", "--source", source, "--database", database,
+                                    "--create", "--charset", "UTF8", "--json", "--jobs", jobs});
+    auto here = [&](const std::string& text) {
+        const std::string no_times =
+            std::regex_replace(text, std::regex("\"seconds\":[-+.0-9eE]+"), "\"seconds\":_");
+        return std::regex_replace(no_times, std::regex(dir.path().string()), "<dir>");
+    };
+    std::map<std::string, std::string> left = {{"status", std::to_string(r.status)},
+                                               {"summary", here(r.out)}};
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().extension() == ".TXT")
+            left["file " + entry.path().filename().string()] = testkit::ReadFile(entry.path());
+    }
+    r = testkit::RunIn(dir.path(), {kCli, "verify", "--source", source, "--database", database});
+    left["verify"] = std::to_string(r.status) + "\n" + here(r.out);
+    return left;
+}
+
+TEST(MigrateCommand, JobsGiveTheSameDestinationAndSummaryAsOneAtATime) {
+    DORVASK_REQUIRE_FIXTURES();
+    const std::string source = (testkit::FixturesDir() / "paradox" / "db").string();
+    const std::map<std::string, std::string> one = MigrateInJobs(source, "1");
+    EXPECT_EQ(MigrateInJobs(source, "2"), one);
+    ASSERT_TRUE(one.count("summary"));
+    EXPECT_EQ(Count(one.at("summary"), "\"source\":"), 11u) << one.at("summary");
+    EXPECT_EQ(one.at("verify").substr(0, 2), "0\n") << one.at("verify");
+
+    for (const char* wrong : {"0", "65", "two", "2x"}) {
+        testkit::ProgramResult r = testkit::RunIn(
+            fs::temp_directory_path(), {kCli, "migrate", "--source", source, "--database",
+                                        "/nonexistent/d.fdb", "--jobs", wrong});
+        EXPECT_EQ(r.status, 2) << wrong;
+        EXPECT_NE(r.err.find("--jobs takes a whole number from 1 to 64"), std::string::npos)
+            << wrong << "\n"
+            << r.err;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <ibase.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
 
 #include "dest/database_error.h"
@@ -11,6 +13,7 @@
 #include "testkit/paradox_writer.h"
 #include "testkit/wizard_fixture.h"
 #include "transfer/copy_all.h"
+#include "transfer/copy_jobs.h"
 
 namespace dorvask::testing {
 namespace {
@@ -110,9 +113,11 @@ TEST(Transfer, CopiesEveryRecordCommittingEveryTenRows) {
     std::vector<int> positions;
     m.host.on_process_events = [&] { positions.push_back(m.w().transfer.ProgressBar1.Position); };
     TransferCounts c = m.Transfer("T.DB");
-    EXPECT_EQ(positions, (std::vector<int>{10, 20}));
+    EXPECT_EQ(positions, (std::vector<int>{10, 20, 25})) << "the bar reaches the last row";
     EXPECT_EQ(m.w().transfer.ProgressBar1.Max, 25);
     EXPECT_FALSE(m.w().transfer.ProgressBar1.Visible);
+    const std::string& rate = m.w().transfer.lblRowsPerSecond.Caption;
+    EXPECT_TRUE(rate.size() > 7 && rate.substr(rate.size() - 7) == " rows/s") << rate;
     EXPECT_EQ(c.inserted, 25);
     EXPECT_EQ(c.failed, 0);
     EXPECT_EQ(m.host.questions, (std::vector<std::string>{"Copy 25 records from T.DB to T ?",
@@ -430,7 +435,7 @@ TEST(Transfer, AnUnreadableMemoFileEmptiesNothingUnlessTheFieldsMayBeNull) {
 
 // A disk that fills up mid-copy, as the server reports it.
 void FailExecutionsAfter(int executions) {
-    auto count = std::make_shared<int>(0);
+    auto count = std::make_shared<std::atomic<int>>(0);
     dest::SetExecuteFault([count, executions] {
         if (++*count > executions) {
             throw dest::DatabaseError(
@@ -513,7 +518,19 @@ TEST(Transfer, CopyAllTakesEveryUsedTableAndStopsOnADatabaseError) {
     m.ToCreating();
     m.Execute();
     NoFault no_fault;
-    CopyAllResult all = CopyAllTables(m.w().transfer, m.w().Tables, m.w().Fields, m.w().Warnings);
+    // Each table's last progress and the run's, as (table done, table total, run done, run total).
+    std::map<std::string, std::vector<std::int64_t>> last_progress;
+    CopyAllCallbacks progress;
+    progress.progress = [&](const std::string& table, const ProgressFigures& t,
+                            const ProgressFigures& run) {
+        last_progress[table] = {t.done, t.total, run.done, run.total};
+    };
+    CopyAllResult all =
+        CopyAllTables(m.w().transfer, m.w().Tables, m.w().Fields, m.w().Warnings, progress);
+    EXPECT_EQ(
+        last_progress,
+        (std::map<std::string, std::vector<std::int64_t>>{
+            {"A.DB", {25, 25, 25, 75}}, {"B.DB", {25, 25, 50, 75}}, {"C.DB", {25, 25, 75, 75}}}));
     ASSERT_EQ(all.tables.size(), 3u);
     EXPECT_EQ(all.inserted, 75);
     EXPECT_EQ(all.tables[1].destination, "B");
@@ -536,6 +553,90 @@ TEST(Transfer, CopyAllTakesEveryUsedTableAndStopsOnADatabaseError) {
     EXPECT_NE(all.stop_message.find("No space left on device"), std::string::npos);
     EXPECT_EQ(all.tables[1].counts.inserted, 9);
     EXPECT_EQ(all.inserted, 25 + 9);
+}
+
+// What a run tells, without its times: each table's counts, report and warnings, and the
+// failed rows in the order the callbacks gave them.
+struct Told {
+    std::vector<std::string> events;
+    CopyAllCallbacks callbacks;
+    Told() {
+        callbacks.table_started = [this](const TableCopyResult& r) {
+            events.push_back("start " + r.source);
+        };
+        callbacks.row_failed = [this](const TableCopyResult& r, std::int64_t row,
+                                      const std::string& key, const std::string&) {
+            events.push_back("row " + r.source + " " + std::to_string(row) + " " + key);
+        };
+        callbacks.table_done = [this](const TableCopyResult& r) {
+            std::string done =
+                "done " + r.source + " > " + r.destination + " " + std::to_string(r.counts.read) +
+                " " + std::to_string(r.counts.inserted) + " " + std::to_string(r.counts.failed) +
+                " [" + r.counts.error_file + "] " + r.error;
+            for (const Warning& w : r.warnings)
+                done += " warning: " + w.text;
+            events.push_back(done);
+            for (const std::string& line : r.report)
+                events.push_back("  " + line);
+        };
+    }
+};
+
+TEST(Transfer, JobsCopyWhatOneAtATimeCopiesAndTellItInTheSameOrder) {
+    Migration m;
+    // Tables of different lengths, so that the jobs finish out of list order; B has a
+    // refused row and C a missing memo file copied empty.
+    m.Table("A.DB", IdName(), Numbered(95));
+    Rows b = Numbered(30);
+    b[20][0] = PxCell::Int(4);
+    m.Table("B.DB", IdName(), b);
+    PxTableSpec memo;
+    memo.fields = {{"ID", px::kLong}, {"NOTE", px::kMemo, 10}};
+    memo.key_fields = 1;
+    m.Table("C.DB", memo, {{PxCell::Int(1), PxCell::Text(std::string(300, 'c'))}});
+    std::filesystem::remove(m.src / "C.MB");
+    m.Table("D.DB", IdName(), Numbered(3));
+    m.ToCreating();
+    m.Execute();
+    TransferPage& page = m.w().transfer;
+    page.missing_memos = MissingMemos::Null;
+
+    Told serial;
+    const CopyAllResult one =
+        CopyAllTablesInJobs(page, m.w().Tables, m.w().Fields, m.w().Warnings, 1, serial.callbacks);
+    const std::string serial_errors = testkit::ReadFile(m.dir / "B.TXT");
+    const std::vector<Warning> serial_warnings = m.w().Warnings.All();
+    for (int jobs : {2, 3, 8}) {
+        std::filesystem::remove(m.dir / "B.TXT");
+        Told parallel;
+        const CopyAllResult many = CopyAllTablesInJobs(page, m.w().Tables, m.w().Fields,
+                                                       m.w().Warnings, jobs, parallel.callbacks);
+        EXPECT_EQ(parallel.events, serial.events) << jobs << " jobs";
+        EXPECT_EQ(many.read, one.read);
+        EXPECT_EQ(many.inserted, one.inserted);
+        EXPECT_EQ(many.failed, 1);
+        EXPECT_FALSE(many.stopped || many.cancelled);
+        EXPECT_EQ(testkit::ReadFile(m.dir / "B.TXT"), serial_errors);
+        ASSERT_EQ(m.w().Warnings.All().size(), serial_warnings.size());
+        EXPECT_EQ(m.Select("select (select count(*) from A), (select count(*) from B), "
+                           "(select count(*) from C), (select count(*) from D) from rdb$database"),
+                  (std::vector<std::vector<std::string>>{{"95", "29", "1", "3"}}));
+    }
+    EXPECT_EQ(serial.events[0], "start A.DB");
+    EXPECT_NE(std::find(serial.events.begin(), serial.events.end(), "row B.DB 21 \"4\""),
+              serial.events.end());
+
+    // Every statement fails as on a full disk: the tables under way stop, no other starts.
+    NoFault no_fault;
+    FailExecutionsAfter(0);
+    const CopyAllResult failed =
+        CopyAllTablesInJobs(page, m.w().Tables, m.w().Fields, m.w().Warnings, 2);
+    dest::SetExecuteFault(nullptr);
+    EXPECT_TRUE(failed.stopped);
+    EXPECT_NE(failed.stop_message.find("No space left on device"), std::string::npos);
+    ASSERT_GE(failed.tables.size(), 1u);
+    EXPECT_LE(failed.tables.size(), 2u) << "no table starts after the database failed";
+    EXPECT_EQ(failed.tables[0].source, "A.DB");
 }
 
 TEST(Transfer, NoSourceTableChosen) {

@@ -23,10 +23,6 @@ void CliHost::ShowErrorBox(const std::string& title, const std::string& text) {
     ShowError(title + ": " + text);
 }
 
-void CliHost::ProcessEvents() {
-    if (OnProgress) OnProgress();
-}
-
 bool CliHost::RunFileDialog(FileDialog& dialog, bool) {
     return !dialog.FileName.empty();
 }

@@ -1,10 +1,7 @@
 #pragma once
 // The host of a headless migration: every question gets the answer that continues the
-// migration, every message goes to the log (standard error), and the record copy shows its
-// progress on a terminal.
+// migration and every message goes to the log (standard error).
 
-#include <chrono>
-#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -22,7 +19,7 @@ class CliHost : public Host {
     void ShowError(const std::string& text) override;
     void ShowErrorBox(const std::string& title, const std::string& text) override;
     void SetBusy(bool) override {}
-    void ProcessEvents() override;
+    void ProcessEvents() override {}
     bool RunFileDialog(FileDialog& dialog, bool save) override;
     void ShowHelp(const std::string&, int) override {}
 
@@ -31,8 +28,6 @@ class CliHost : public Host {
     std::vector<std::string> TakeMessages();
     // With quiet only errors reach the log.
     bool quiet = false;
-    // Called at every pass through ProcessEvents during a record copy.
-    std::function<void()> OnProgress;
 
   private:
     std::ostream& log_;

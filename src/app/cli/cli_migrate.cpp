@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +22,8 @@
 #include "shell/wizard.h"
 #include "source/dbase/code_pages.h"
 #include "source/desktop_engine.h"
-#include "transfer/copy_all.h"
+#include "transfer/copy_jobs.h"
+#include "transfer/progress_text.h"
 
 namespace dorvask::cli {
 
@@ -76,6 +78,9 @@ constexpr const char* kHelp =
     "  --missing-memos M   what to do with a table whose memo file is missing: stop\n"
     "                      (default; the table is not copied) or null (copy its records\n"
     "                      with those fields empty; the summary counts the lost values)\n\n"
+    "Speed:\n"
+    "  --jobs N            copy up to N tables at once, each over its own connection\n"
+    "                      (default 1); the summary is the same as with one\n\n"
     "Output:\n"
     "  --json              the summary as one JSON object on standard output (per table:\n"
     "                      source, destination, read, inserted, failed, seconds, warnings;\n"
@@ -160,6 +165,14 @@ bool ExistsAlready(const std::string& message) {
            message.find("attempt to store duplicate value") != std::string::npos;
 }
 
+int JobCount(const std::string& text) {
+    int jobs = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (ec != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 64)
+        throw UsageError("--jobs takes a whole number from 1 to 64, not '" + text + "'");
+    return jobs;
+}
+
 // Says what a person reads on standard output; nothing with --json or --quiet.
 struct Say {
     bool silent;
@@ -179,6 +192,7 @@ int Migrate(const Args& args) {
     const std::string missing_memos = args.ValueOr("missing-memos", "stop");
     if (missing_memos != "stop" && missing_memos != "null")
         throw UsageError("unknown value '" + missing_memos + "' of --missing-memos");
+    const int jobs = JobCount(args.ValueOr("jobs", "1"));
 
     // --codepage CP for every table, --codepage TABLE.DB:CP for one; repeatable.
     source::DesktopEngine engine(CodePageOptions(args.Values("codepage")));
@@ -324,24 +338,26 @@ int Migrate(const Args& args) {
     // Progress goes to standard error, and only when a person watches it there.
     const bool terminal = isatty(STDERR_FILENO) != 0 && !quiet;
     say << "\n" << TableHeader() << "\n";
-    std::string current;
-    auto last = std::chrono::steady_clock::now();
-    host.OnProgress = [&] {
-        auto now = std::chrono::steady_clock::now();
-        if (!terminal || now - last < std::chrono::milliseconds(250)) return;
-        last = now;
-        std::cerr << "\r" << current << "  " << tp.ProgressBar1.Position << " / "
-                  << tp.ProgressBar1.Max << std::flush;
-    };
-    tp.OnRowFailed = [&](std::int64_t row, const std::string& key, const std::string& message) {
-        std::cerr << "dorvask: " << current << " row " << row << " (" << key << "): " << message
-                  << "\n";
-        if (message.find("Cannot transliterate") != std::string::npos)
-            summary.transliteration.insert(current);
-    };
     std::size_t warnings_shown = 0;
     CopyAllCallbacks callbacks;
-    callbacks.table_started = [&](const TableCopyResult& r) { current = r.source; };
+    if (terminal) {
+        auto last = std::chrono::steady_clock::now();
+        callbacks.progress = [&, last](const std::string& table, const ProgressFigures& figures,
+                                       const ProgressFigures& run) mutable {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last < std::chrono::milliseconds(250)) return;
+            last = now;
+            std::cerr << "\r\033[K" << ProgressLine(table, figures, run) << std::flush;
+        };
+    }
+    callbacks.row_failed = [&](const TableCopyResult& r, std::int64_t row, const std::string& key,
+                               const std::string& message) {
+        if (terminal) std::cerr << "\r\033[K";
+        std::cerr << "dorvask: " << r.source << " row " << row << " (" << key << "): " << message
+                  << "\n";
+        if (message.find("Cannot transliterate") != std::string::npos)
+            summary.transliteration.insert(r.source);
+    };
     callbacks.table_done = [&](const TableCopyResult& r) {
         if (terminal) std::cerr << "\r\033[K";
         say << TableLine(r.source, r.counts, r.seconds) << "\n";
@@ -350,7 +366,7 @@ int Migrate(const Args& args) {
         } else if (!r.error.empty() && !r.counts.fatal) {
             std::cerr << "dorvask-cli migrate: " << r.source << ": " << r.error << "\n";
         }
-        for (const auto& lines = tp.memReport.Lines; const std::string& line : lines) {
+        for (const std::string& line : r.report) {
             if (line.rfind("Rec N ", 0) == 0) summary.failures.push_back(r.source + " " + line);
         }
         const auto& all = w.Warnings.All();
@@ -362,9 +378,7 @@ int Migrate(const Args& args) {
         host.TakeMessages();
         host.TakeErrors();
     };
-    summary.copy = CopyAllTables(tp, w.Tables, w.Fields, w.Warnings, callbacks);
-    host.OnProgress = nullptr;
-    tp.OnRowFailed = nullptr;
+    summary.copy = CopyAllTablesInJobs(tp, w.Tables, w.Fields, w.Warnings, jobs, callbacks);
     summary.warnings = w.Warnings.All();
 
     if (summary.copy.stopped) {
@@ -415,8 +429,9 @@ int RunMigrate(const Words& words) {
           "no-empty", "keep-old-dates", "keep-empty-strings", "json", "quiet", "verify", "help"}) {
         specs.push_back({flag, false});
     }
-    for (const char* option : {"source", "alias", "codepage", "tables", "ini", "sql", "prefix",
-                               "prefix-text", "name", "suffix", "domain-per", "missing-memos"}) {
+    for (const char* option :
+         {"source", "alias", "codepage", "tables", "ini", "sql", "prefix", "prefix-text", "name",
+          "suffix", "domain-per", "missing-memos", "jobs"}) {
         specs.push_back({option, true});
     }
     Args args(words, specs);
