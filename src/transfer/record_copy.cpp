@@ -1,5 +1,6 @@
 // "Transfer Data": the record copy of one source table into one destination table.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +46,26 @@ KeyPositions FindKeyPositions(const TFieldDataList& fields, std::int32_t t) {
     }
     if (keys.positions.empty()) keys.positions = {1, 2, 3};
     return keys;
+}
+
+// The parameter position of each source field of table t, -1 for a field the table was
+// created without because its type has no destination type (and no column of its name was
+// made some other way): the remaining fields fill the remaining columns in order.
+std::vector<int> ParameterPositions(const TFieldDataList& fields, std::int32_t t, int field_count,
+                                    const std::vector<std::string>& columns) {
+    std::vector<bool> left_out(static_cast<std::size_t>(field_count), false);
+    for (const TFieldData& f : fields) {
+        if (f.TableIndex != t || f.FieldNo < 1 || f.FieldNo > field_count) continue;
+        if (ColumnTypeFromField(f).TypeCode != tcUnknown) continue;
+        const std::string name = text::Cp1251ToUtf8(f.NewName.str());
+        left_out[static_cast<std::size_t>(f.FieldNo - 1)] =
+            std::find(columns.begin(), columns.end(), name) == columns.end();
+    }
+    std::vector<int> positions;
+    int next = 0;
+    for (bool out : left_out)
+        positions.push_back(out ? -1 : next++);
+    return positions;
 }
 
 // One value of the key text (cp1251): between double quotes, a long value cut to 20
@@ -250,7 +271,8 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
             transaction_.Commit();
             transaction_.Start();
         }
-        BuildInsertStatement(dest_table);
+        const std::vector<int> param_of =
+            ParameterPositions(fields_, t, field_count, BuildInsertStatement(dest_table));
         for (const std::string& line : query_.Lines())
             memReport.Lines.push_back(line);
         query_.Prepare();
@@ -277,10 +299,12 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                 }
                 for (int i = 0; i < field_count; ++i) {
                     const bool is_key = key_field[static_cast<std::size_t>(i)];
+                    if (is_key) keyed = i + 1;
+                    const int param = param_of[static_cast<std::size_t>(i)];
+                    if (param < 0) continue;
                     const Value v = src.GetValue(i);
                     const std::uint8_t type = src.Type(i);
-                    if (is_key) keyed = i + 1;
-                    dest::Param p = query_.Params(i);
+                    dest::Param p = query_.Params(param);
                     if (v.IsNull()) {
                         if (keys.empty_text_for_null.count(i) > 0) {
                             p.SetText("");

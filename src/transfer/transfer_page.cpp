@@ -127,7 +127,7 @@ CellPicture TransferPage::CellPictureAt(int col, int row) const {
     return CellPicture::None;
 }
 
-void TransferPage::BuildInsertStatement(const std::string& table) {
+std::vector<std::string> TransferPage::BuildInsertStatement(const std::string& table) {
     if (!transaction_.Active()) transaction_.Start();
     std::vector<std::string> columns;
     dest::ListDestinationFields(query_, table, columns);
@@ -143,6 +143,7 @@ void TransferPage::BuildInsertStatement(const std::string& table) {
         lines.push_back("  ?" + columns[i] + (i + 1 < columns.size() ? "," : ");"));
     }
     query_.SetText(lines);
+    return columns;
 }
 
 }  // namespace dorvask

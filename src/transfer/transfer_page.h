@@ -87,8 +87,9 @@ class TransferPage {
     void lbxSTableNamesClick();
     CellPicture CellPictureAt(int col, int row) const;
 
-    // Replaces the statement text by the INSERT of every column of the table.
-    void BuildInsertStatement(const std::string& table);
+    // Replaces the statement text by the INSERT of every column of the table; returns the
+    // columns in their order.
+    std::vector<std::string> BuildInsertStatement(const std::string& table);
     // "Transfer Data": copies the chosen source table. Not started again while it runs.
     void btnTransferQueryClick();
     // Copies the source table at position t into dest_table; with confirm the person is

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "dest/database_error.h"
+#include "model/types.h"
 #include "source/paradox/px_format.h"
 #include "testkit/paradox_writer.h"
 #include "testkit/wizard_fixture.h"
@@ -232,6 +233,37 @@ TEST(Transfer, ADestinationWithFewerColumnsFailsEveryRow) {
     EXPECT_EQ(c.inserted, 0);
     EXPECT_EQ(c.failed, 3);
     EXPECT_EQ(m.host.messages.back(), "0 records from 3 were inserted");
+}
+
+TEST(Transfer, AFieldLeftOutOfTheTableIsLeftOutOfTheCopy) {
+    Migration m;
+    PxTableSpec spec;
+    spec.fields = {{"ID", px::kLong}, {"ODD", px::kAlpha, 5}, {"NAME", px::kAlpha, 10}};
+    spec.key_fields = 1;
+    m.Table("T.DB", spec,
+            {{PxCell::Int(1), PxCell::Text("x"), PxCell::Text("one")},
+             {PxCell::Int(2), PxCell::Text("y"), PxCell::Text("two")}});
+    m.ToCreating();
+    // A type with no destination type, and so does its domain: the script leaves ODD out.
+    TFieldData& odd = m.w().Fields[1];
+    odd.FieldType = ftCursor;
+    if (m.w().Domains.Contains(odd.DomainIndex))
+        m.w().Domains[odd.DomainIndex].TypeCode = tcUnknown;
+    m.Execute();
+    TransferCounts c = m.Transfer("T.DB");
+    EXPECT_EQ(c.inserted, 2);
+    EXPECT_EQ(c.failed, 0);
+    // The report names it once, in the warning; the INSERT does not.
+    EXPECT_EQ(std::count_if(
+                  m.Report().begin(), m.Report().end(),
+                  [](const std::string& line) { return line.find("ODD") != std::string::npos; }),
+              1);
+    EXPECT_NE(
+        std::find(m.Report().begin(), m.Report().end(),
+                  "  Field ODD (ftCursor) of table T is left out: it has no destination type"),
+        m.Report().end());
+    EXPECT_EQ(m.Select("select ID, trim(NAME) from T order by ID"),
+              (std::vector<std::vector<std::string>>{{"1", "one"}, {"2", "two"}}));
 }
 
 TEST(Transfer, AMissingDestinationTableEndsTheRunAfterTheClosingSteps) {
