@@ -3,10 +3,18 @@
 // tests and the command-line program answer with scripted replies and a log.
 
 #include <string>
+#include <vector>
 
 #include "controls/controls.h"
 
 namespace dorvask {
+
+// A statement the destination refused: the name of its script item ("Table CUSTOMER") and
+// the server's whole message.
+struct RefusedStatement {
+    std::string item;
+    std::string message;
+};
 
 class Host {
   public:
@@ -21,6 +29,12 @@ class Host {
     // A message that refuses what the user asked (a missing name, a file in the way): a
     // message box with the warning icon.
     virtual void ShowWarning(const std::string& text) { ShowMessage(text); }
+    // The statements one run of a script had refused, after the run. A window shows them
+    // together; by default each message is shown on its own, as a log keeps them.
+    virtual void ShowRefused(const std::vector<RefusedStatement>& refused) {
+        for (const RefusedStatement& r : refused)
+            ShowMessage(r.message);
+    }
     // The application's error box for an error that ended a user action.
     virtual void ShowError(const std::string& text) = 0;
     // A message box with a title and the error icon ("Connect Error").

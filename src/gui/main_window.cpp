@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "gui/binder.h"
 #include "gui/pages.h"
@@ -62,6 +63,12 @@ MainWindow::MainWindow(Wizard& wizard, QWidget* parent)
     connect(help, &QShortcut::activated, this, [this] { binder_->Fire("btnHelp"); });
 
     wizard_.OnCloseRequest = [this] { close(); };
+    // A person at the window looks for error files beside the description file, a place they
+    // chose or know, rather than in whatever directory the program was started from.
+    wizard_.transfer.ErrorDirectory = [&wizard = wizard_] {
+        const std::filesystem::path file(wizard.DescriptionFileName);
+        return file.empty() ? file : std::filesystem::absolute(file).parent_path();
+    };
     binder_->SetWindowRefresh([this] { RefreshPage(); });
     binder_->Refresh();
 }

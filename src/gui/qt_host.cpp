@@ -48,6 +48,27 @@ void QtHost::ShowWarning(const std::string& text) {
     QMessageBox::warning(window_, Caption(), Q(text));
 }
 
+void QtHost::ShowRefused(const std::vector<RefusedStatement>& refused) {
+    // The box stays small for a long run: the first items by name, every message in the
+    // details, which scroll.
+    constexpr std::size_t kListed = 12;
+    const auto count = static_cast<qsizetype>(refused.size());
+    QString text = count == 1 ? QObject::tr("1 statement of the script was refused:")
+                              : QObject::tr("%1 statements of the script were refused:").arg(count);
+    QString details;
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        if (i < kListed) text += QStringLiteral("\n") + Q(refused[i].item);
+        details += Q(refused[i].item) + QStringLiteral(":\n") + Q(refused[i].message) +
+                   QStringLiteral("\n\n");
+    }
+    if (refused.size() > kListed)
+        text += QStringLiteral("\n") + QObject::tr("... and %1 more").arg(refused.size() - kListed);
+    QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::Ok, window_);
+    box.setInformativeText(QObject::tr("Show Details... gives the message of each statement."));
+    box.setDetailedText(details.trimmed());
+    box.exec();
+}
+
 void QtHost::ShowError(const std::string& text) {
     QMessageBox::critical(window_, Caption(), Q(text));
 }

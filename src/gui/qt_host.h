@@ -27,6 +27,9 @@ class QtHost : public Host {
     bool AskYesNo(const std::string& text) override;
     bool AskYesNoDefaultNo(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
+    // One warning box: the refused items in its text, each item's message under
+    // "Show Details...".
+    void ShowRefused(const std::vector<RefusedStatement>& refused) override;
     void ShowError(const std::string& text) override;
     void ShowErrorBox(const std::string& title, const std::string& text) override;
     void SetBusy(bool busy) override;

@@ -230,8 +230,12 @@ int CreatingPage::ExecuteScript(const std::string& text) {
 
 int CreatingPage::ExecuteStatements(const std::vector<std::string>& statements) {
     int executed = 0;
+    std::vector<RefusedStatement> refused;
     auto finish = [&] {
         if (transaction_.Active()) transaction_.Commit();
+        // A script run again over its own objects is refused statement by statement: one
+        // view of them all, not a box to close for each.
+        if (!refused.empty()) host_.ShowRefused(refused);
         host_.ShowMessage(std::to_string(executed) + " SQL scripts executed");
     };
     try {
@@ -243,9 +247,9 @@ int CreatingPage::ExecuteStatements(const std::vector<std::string>& statements) 
                 query_.Execute();
                 ++executed;
             } catch (const dest::DatabaseError& e) {
-                host_.ShowMessage(e.what());
+                refused.push_back({ScriptItemName(statement), e.what()});
             } catch (const std::exception&) {
-                host_.ShowMessage("Error in script!");
+                refused.push_back({ScriptItemName(statement), "Error in script!"});
             }
         }
     } catch (...) {

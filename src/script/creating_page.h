@@ -50,8 +50,9 @@ class CreatingPage {
     void GenerateCreateIndexes(std::int32_t t);
     // Runs every ";"-ended statement of the text in one transaction; returns the count run.
     int ExecuteScript(const std::string& text);
-    // Runs the statements in one transaction: a failing one is shown and the others go on;
-    // the count run is shown at the end. Returns that count.
+    // Runs the statements in one transaction: a failing one is passed over and the others go
+    // on; the refused ones are shown together at the end, then the count run. Returns that
+    // count.
     int ExecuteStatements(const std::vector<std::string>& statements);
 
     // Where fields and domains left out of the script are reported; none when unset.

@@ -53,13 +53,15 @@ bool LooksLikeErrorFile(const fs::path& file) {
     return in.eof();
 }
 
-std::string ChooseErrorFileName(const std::string& table, const fs::path& source_dir) {
+std::string ChooseErrorFileName(const std::string& table, const fs::path& source_dir,
+                                const fs::path& dir) {
     const std::string plain = ErrorFileName(table);
     const std::string stem = plain.substr(0, plain.size() - 4);
-    const bool in_source_dir = SameDirectory(fs::current_path(), source_dir);
+    const bool in_source_dir = SameDirectory(dir.empty() ? fs::current_path() : dir, source_dir);
     for (int n = 0;; ++n) {
-        const std::string name =
+        const std::string file =
             n == 0 ? plain : stem + ".errors" + (n > 1 ? std::to_string(n) : "") + ".TXT";
+        const std::string name = dir.empty() ? file : (dir / file).string();
         std::error_code ec;
         const fs::file_status status = fs::symlink_status(name, ec);
         if (!fs::exists(status)) return name;
@@ -76,7 +78,7 @@ std::string ErrorLine(std::int64_t row, const std::string& key_text) {
 }
 
 std::string ErrorFile::PlannedName() const {
-    return name_.empty() ? ChooseErrorFileName(table_, source_dir_) : name_;
+    return name_.empty() ? ChooseErrorFileName(table_, source_dir_, dir_) : name_;
 }
 
 namespace {
@@ -91,13 +93,15 @@ std::set<std::string> open_names;
 void ErrorFile::Write(std::int64_t row, const std::string& key_text) {
     if (!out_.is_open()) {
         std::lock_guard<std::mutex> lock(open_names_mutex);
-        std::string name = ChooseErrorFileName(table_, source_dir_);
+        std::string name = ChooseErrorFileName(table_, source_dir_, dir_);
         // A renamed candidate must be free on disk as well.
         for (int n = 2;
              open_names.count(fs::absolute(name).string()) > 0 || (n > 2 && fs::exists(name));
              ++n) {
-            name = ErrorFileName(table_);
-            name = name.substr(0, name.size() - 4) + ".errors" + std::to_string(n) + ".TXT";
+            const std::string plain = ErrorFileName(table_);
+            const std::string file =
+                plain.substr(0, plain.size() - 4) + ".errors" + std::to_string(n) + ".TXT";
+            name = dir_.empty() ? file : (dir_ / file).string();
         }
         out_.open(name, std::ios::binary | std::ios::trunc);
         if (!out_) throw std::runtime_error("Cannot create the error file " + name);

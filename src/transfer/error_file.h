@@ -1,8 +1,9 @@
 #pragma once
-// The error file of a copy: one line per failed row, in the current directory, named after
-// the destination table. It never replaces a file the run reads or any file that is not an
-// error file of an earlier run; such a name is passed over for "TABLE.errors.TXT" (and
-// numbered ones after it), and the name actually written is the one reported.
+// The error file of a copy: one line per failed row, in the directory the caller names (the
+// current directory when it names none), named after the destination table. It never replaces a
+// file the run reads or any file that is not an error file of an earlier run; such a name is passed
+// over for "TABLE.errors.TXT" (and numbered ones after it), and the name actually written is the
+// one reported.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,15 +19,17 @@ std::string ErrorFileName(const std::string& table);
 // True when the file holds nothing but lines an error file is made of (or nothing at all).
 bool LooksLikeErrorFile(const std::filesystem::path& file);
 
-// The name to write the table's error file under: the plain name unless that file exists
-// and is not an earlier error file or lies in `source_dir` (the directory the run reads);
-// then the first free or earlier-error-file name of TABLE.errors.TXT, TABLE.errors2.TXT, ...
-std::string ChooseErrorFileName(const std::string& table, const std::filesystem::path& source_dir);
+// The name to write the table's error file under, in `dir` (the current directory when
+// empty): the plain name unless that file exists and is not an earlier error file or lies in
+// `source_dir` (the directory the run reads); then the first free or earlier-error-file name
+// of TABLE.errors.TXT, TABLE.errors2.TXT, ... With a `dir` the name includes it.
+std::string ChooseErrorFileName(const std::string& table, const std::filesystem::path& source_dir,
+                                const std::filesystem::path& dir = {});
 
 class ErrorFile {
   public:
-    ErrorFile(std::string table, std::filesystem::path source_dir)
-        : table_(std::move(table)), source_dir_(std::move(source_dir)) {}
+    ErrorFile(std::string table, std::filesystem::path source_dir, std::filesystem::path dir = {})
+        : table_(std::move(table)), source_dir_(std::move(source_dir)), dir_(std::move(dir)) {}
     ~ErrorFile() { Close(); }
     ErrorFile(const ErrorFile&) = delete;
     ErrorFile& operator=(const ErrorFile&) = delete;
@@ -43,6 +46,7 @@ class ErrorFile {
   private:
     std::string table_;
     std::filesystem::path source_dir_;
+    std::filesystem::path dir_;
     std::string name_;
     std::ofstream out_;
 };

@@ -246,9 +246,11 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     }
 
     std::string buffer;  // the one buffer binary values pass through
-    ErrorFile error_file(dest_table, table1_.DatabaseName.kind == source::SourceId::Kind::Directory
-                                         ? std::filesystem::path(table1_.DatabaseName.name)
-                                         : std::filesystem::path());
+    ErrorFile error_file(dest_table,
+                         table1_.DatabaseName.kind == source::SourceId::Kind::Directory
+                             ? std::filesystem::path(table1_.DatabaseName.name)
+                             : std::filesystem::path(),
+                         ErrorDirectory ? ErrorDirectory() : std::filesystem::path());
     bool error_file_failed = false;
     bool busy = false;
     std::int64_t committed = 0;

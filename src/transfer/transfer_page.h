@@ -3,6 +3,7 @@
 // chosen source table, and the record copy with its report and error file.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +114,8 @@ class TransferPage {
     // Told at every progress step of a copy with the rows read so far, on the copying thread.
     std::function<void(std::int64_t rows)> OnProgress;
     MissingMemos missing_memos = MissingMemos::Ask;
+    // Where error files go; the current directory when empty.
+    std::function<std::filesystem::path()> ErrorDirectory;
 
   private:
     // The progress bar and the rate label: shown at the start of the rows, moved every few

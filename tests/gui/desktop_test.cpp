@@ -135,6 +135,23 @@ TEST(GuiDesktop, ExecuteSelectedAndLoadScriptOnTheCreatingPage) {
     f.boxes->boxes.clear();
     f.Click("btnExecuteSelectedSQLs");
     EXPECT_EQ(f.boxes->Texts().back(), "2 SQL scripts executed");
+
+    // Run again, both objects exist: one box names the refused items, with every message in
+    // its details, then the count.
+    f.boxes->boxes.clear();
+    f.Click("btnExecScript");
+    ASSERT_EQ(f.boxes->boxes.size(), 2u) << f.boxes->boxes.back().text;
+    const BoxAnswerer::Box& refused = f.boxes->boxes[0];
+    EXPECT_EQ(refused.text, "2 statements of the script were refused:\nTable AGAIN\nIndex BYA");
+    EXPECT_EQ(refused.icon, QMessageBox::Warning);
+    const std::size_t table_at = refused.details.find("Table AGAIN:\n");
+    const std::size_t index_at = refused.details.find("Index BYA:\n");
+    ASSERT_NE(table_at, std::string::npos) << refused.details;
+    ASSERT_NE(index_at, std::string::npos) << refused.details;
+    EXPECT_NE(refused.details.find("AGAIN", table_at + 12), std::string::npos)
+        << "the server's message of the table follows its name";
+    EXPECT_NE(refused.details.find("BYA", index_at + 10), std::string::npos);
+    EXPECT_EQ(f.boxes->boxes[1].text, "0 SQL scripts executed");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -81,7 +82,7 @@ void BoxAnswerer::Answer() {
     const bool default_no =
         box->defaultButton() && box->defaultButton() == box->button(QMessageBox::No);
     boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(), question,
-                     box->icon(), default_no});
+                     box->icon(), default_no, box->detailedText().toStdString()});
     QAbstractButton* button = nullptr;
     if (question) {
         const bool yes = replies.empty() || replies.front();
@@ -146,6 +147,27 @@ void GuiFixture::Type(const char* name, const std::string& text) {
     line->selectAll();
     QTest::keyClick(line, Qt::Key_Backspace);
     QTest::keyClicks(line, QString::fromStdString(text));
+}
+
+void GuiFixture::CreateDatabase(const std::string& file, const std::string& charset) {
+    Type("fedtDestDatabase", file);
+    Find<QComboBox>("lbxDCharSet")->lineEdit()->clear();
+    QTest::keyClicks(Find<QComboBox>("lbxDCharSet"), QString::fromStdString(charset));
+    Click("btnCreateIBDatabase");
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+}
+
+std::string GuiFixture::Single(const std::string& sql) {
+    Wizard& w = *wizard;
+    if (!w.IBDatabase1.Connected()) w.IBDatabase1.Open();
+    if (!w.IBTransaction1.Active()) w.IBTransaction1.Start();
+    w.IBQuery1.Close();
+    w.IBQuery1.SetText(sql);
+    w.IBQuery1.Execute();
+    std::string value = w.IBQuery1.Eof() ? std::string() : w.IBQuery1.FieldAsText(0);
+    w.IBQuery1.Close();
+    w.IBTransaction1.Commit();
+    return value;
 }
 
 int GuiFixture::Page() const {

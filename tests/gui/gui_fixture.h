@@ -45,7 +45,8 @@ class BoxAnswerer : public QObject {
         std::string title, text;
         bool question;
         QMessageBox::Icon icon;
-        bool default_no;  // Enter answers No
+        bool default_no;      // Enter answers No
+        std::string details;  // behind "Show Details..."
     };
     std::vector<Box> boxes;
     // The texts of the boxes seen so far.
@@ -85,6 +86,10 @@ struct GuiFixture {
     // Replaces the text of a line edit by typing.
     void Type(const char* name, const std::string& text);
     int Page() const;
+    // A new embedded database of that character set, made with the Databases page's "Create".
+    void CreateDatabase(const std::string& file, const std::string& charset);
+    // The first column of the first row of a query on the destination ("" for none).
+    std::string Single(const std::string& sql);
     // Directory mode over the Paradox tables, then Next up to that page (no database is
     // needed before the Transfer page).
     void WalkTo(int page);

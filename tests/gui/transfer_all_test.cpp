@@ -2,15 +2,11 @@
 // database in one run, with one confirmation, one emptying question and a summary.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <filesystem>
 
 #include "dest/query.h"
 #include "dest/transaction.h"
@@ -19,19 +15,12 @@
 namespace dorvask::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(GuiTransferAll, EveryTableArrivesAndTheReportEndsWithASummary) {
     DORVASK_REQUIRE_FIXTURES();
     GuiFixture f;
     Wizard& w = f.w();
-    const std::string old_cwd = fs::current_path().string();
-    ASSERT_EQ(chdir(f.dir.path().c_str()), 0);  // where failed rows would be written
     const std::string database = (f.dir / "all.fdb").string();
-    f.Type("fedtDestDatabase", database);
-    f.Find<QComboBox>("lbxDCharSet")->lineEdit()->clear();
-    QTest::keyClicks(f.Find<QComboBox>("lbxDCharSet"), "UTF8");
-    f.Click("btnCreateIBDatabase");
+    f.CreateDatabase(database, "UTF8");
     f.WalkTo(4);
     f.Click("btnGenerateAll");
     f.Click("btnExecScript");
@@ -96,7 +85,6 @@ TEST(GuiTransferAll, EveryTableArrivesAndTheReportEndsWithASummary) {
     EXPECT_TRUE(w.transfer_all.LastResult().cancelled);
     EXPECT_LT(w.transfer_all.LastResult().tables.size(), 11u);
     EXPECT_EQ(f.Find<QPushButton>("btnTransferAll")->text(), "Transfer All");
-    ASSERT_EQ(chdir(old_cwd.c_str()), 0);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // of every page are saved at the end.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -57,14 +56,6 @@ int ListRow(QListWidget* list, const QString& text) {
 }
 
 struct Walk : GuiFixture {
-    std::string old_cwd = fs::current_path().string();
-    Walk() {
-        // The record copy writes its error file into the current directory.
-        if (chdir(dir.path().c_str()) != 0) ADD_FAILURE() << "chdir";
-    }
-    ~Walk() {
-        if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE() << "chdir back";
-    }
     gui::GridView* Grid(const char* name) { return Find<gui::GridView>(name); }
     // Presses Next and expects the following page with no message on the way.
     void Next(int expected_page) {
