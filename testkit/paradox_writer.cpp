@@ -222,19 +222,23 @@ struct ParadoxWriter::State {
         db.write(header.data(), static_cast<std::streamsize>(header.size()));
     }
 
+    // The .MB file and its header block, once.
+    void OpenMb() {
+        if (mb.is_open()) return;
+        fs::path mb_path = db_path;
+        mb.open(mb_path.replace_extension(".MB"), std::ios::binary | std::ios::trunc);
+        std::string head(kMbUnit, '\0');
+        Put16(head, 1, 1);
+        WriteMb(0, head);
+    }
+
     std::string Blob(const PxFieldSpec& f, const std::string& data) {
         std::size_t leader = static_cast<std::size_t>(f.size) - px::kBlobPointerBytes;
         std::string out(static_cast<std::size_t>(f.size), '\0');
         std::memcpy(out.data(), data.data(), std::min(leader, data.size()));
         Put32(out, leader + 4, static_cast<std::uint32_t>(data.size()));
         if (data.size() <= leader) return out;
-        if (!mb.is_open()) {
-            fs::path mb_path = db_path;
-            mb.open(mb_path.replace_extension(".MB"), std::ios::binary | std::ios::trunc);
-            std::string head(kMbUnit, '\0');
-            Put16(head, 1, 1);
-            WriteMb(0, head);
-        }
+        OpenMb();
         std::size_t units = (9 + data.size() + kMbUnit - 1) / kMbUnit;
         std::string block(units * kMbUnit, '\0');
         block[0] = 2;
@@ -357,6 +361,10 @@ void ParadoxWriter::Finish() {
     }
     s.WriteFreeBlocks();
     s.WriteHeader();
+    // A table with blob fields has its .MB file even when every value fits its leader.
+    for (const PxFieldSpec& f : s.spec.fields) {
+        if (px::IsBlobCode(f.code)) s.OpenMb();
+    }
     s.db.close();
     if (s.mb.is_open()) s.mb.close();
     if (!s.db) throw std::runtime_error("cannot write " + s.db_path.string());

@@ -6,11 +6,18 @@
 //   - a bare loader on the Firebird client API with the same commit policies;
 // with forced writes off (N rows) and on (--fw-rows rows, default N). Prints rows/s, the
 // copy/bare ratios and the migration's peak resident memory.
+//
+// bench_transfer --jobs-tables T [--rows N] [--fw-rows N]: a separate run of whole
+// migrations of T such tables of N rows each, with --jobs 1 and --jobs 2, forced writes off
+// and on; prints the run's rows/s over its wall time, the two-job/one-job ratio and the
+// machine's load average before each run (other work on the machine skews the ratio).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,17 +36,19 @@ namespace fs = std::filesystem;
 namespace px = dorvask::source::paradox;
 using dorvask::testkit::PxCell;
 
-void WriteTable(const fs::path& dir, std::int64_t rows) {
+void WriteTable(const fs::path& dir, std::int64_t rows, const std::string& file = "BENCH.DB") {
     fs::create_directories(dir);
     dorvask::testkit::PxTableSpec spec;
     spec.key_fields = 1;
     spec.block_kib = 4;
-    spec.table_name = "bench.db";
+    spec.table_name = file;
+    for (char& c : spec.table_name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     spec.fields = {{"Id", px::kLong},      {"Name", px::kAlpha, 24},  {"Qty", px::kShort},
                    {"Ratio", px::kNumber}, {"Price", px::kMoney},     {"Amount", px::kBcd, 2},
                    {"Born", px::kDate},    {"Stamp", px::kTimestamp}, {"Paid", px::kLogical},
                    {"Note", px::kMemo, 40}};
-    dorvask::testkit::ParadoxWriter writer(dir / "BENCH.DB", spec);
+    dorvask::testkit::ParadoxWriter writer(dir / file, spec);
     for (std::int64_t i = 0; i < rows; ++i) {
         const int n = static_cast<int>(i);
         writer.Add({PxCell::Int(n + 1), PxCell::Text("Customer " + std::to_string(n)),
@@ -101,8 +110,9 @@ void FreshDatabase(const fs::path& work, const fs::path& shape, const fs::path& 
     fs::remove(database);
     std::vector<std::string> argv = Migrate(work, shape, database);
     argv.push_back("--create");
-    if (Run(argv, work / "create.txt").status != 0) {
-        std::fprintf(stderr, "could not create %s\n", database.c_str());
+    if (Child c = Run(argv, work / "create.txt"); c.status != 0) {
+        std::fprintf(stderr, "could not create %s (status %d):\n%s\n", database.c_str(), c.status,
+                     c.output.c_str());
         std::exit(1);
     }
     std::vector<std::string> gfix = {
@@ -157,24 +167,81 @@ void Row(const char* what, double rate, double bare, long rss) {
     std::fflush(stdout);
 }
 
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return one.empty() ? "?" : one;
+}
+
+// Whole migrations of `tables` tables with one job and with two: the run's wall time, since
+// with two jobs the tables' own seconds overlap.
+void RunJobs(const fs::path& work, int tables, std::int64_t rows, std::int64_t fw_rows) {
+    const fs::path shape = work / "shape", data = work / "data", data_fw = work / "data-fw";
+    const fs::path db = work / "dest.fdb";
+    for (int t = 1; t <= tables; ++t) {
+        const std::string file = "BENCH" + std::to_string(t) + ".DB";
+        WriteTable(shape, 0, file);
+        WriteTable(data, rows, file);
+        if (fw_rows != rows) WriteTable(data_fw, fw_rows, file);
+    }
+    std::printf("%-44s %12s %7s %9s\n", "run", "rows/s", "/1 job", "load");
+    for (bool forced : {false, true}) {
+        const std::int64_t n = forced ? fw_rows : rows;
+        const fs::path& source = forced && fw_rows != rows ? data_fw : data;
+        std::printf("-- forced writes %s, %d tables of %lld rows\n", forced ? "on" : "off", tables,
+                    static_cast<long long>(n));
+        double one_job = 0;
+        for (int jobs : {1, 2}) {
+            FreshDatabase(work, shape, db, forced);
+            const std::string load = LoadAverage();
+            std::vector<std::string> argv = Migrate(work, source, db);
+            argv.insert(argv.end(), {"--jobs", std::to_string(jobs)});
+            const auto start = std::chrono::steady_clock::now();
+            Child c = Run(argv, work / "migrate.txt");
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (c.status != 0) {
+                std::fprintf(stderr, "migrate --jobs %d failed (status %d):\n%s\n", jobs, c.status,
+                             c.output.c_str());
+                std::exit(1);
+            }
+            const double rate = static_cast<double>(n) * tables / seconds;
+            if (jobs == 1) one_job = rate;
+            const std::string what = "migrate --jobs " + std::to_string(jobs) + ", whole run";
+            std::printf("%-44s %12.0f %7.2f %9s\n", what.c_str(), rate, rate / one_job,
+                        load.c_str());
+            std::fflush(stdout);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::int64_t rows = 1000000, fw_rows = -1;
+    int jobs_tables = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--rows") {
             rows = std::atoll(argv[i + 1]);
         } else if (option == "--fw-rows") {
             fw_rows = std::atoll(argv[i + 1]);
+        } else if (option == "--jobs-tables") {
+            jobs_tables = std::atoi(argv[i + 1]);
         } else {
-            std::fprintf(stderr, "usage: bench_transfer [--rows N] [--fw-rows N]\n");
+            std::fprintf(stderr,
+                         "usage: bench_transfer [--rows N] [--fw-rows N] [--jobs-tables T]\n");
             return 2;
         }
     }
     if (fw_rows < 0) fw_rows = rows;
     setenv("ISC_USER", "SYSDBA", 1);
     dorvask::testkit::TempDir work("dorvask-bench-transfer");
+    if (jobs_tables > 0) {
+        RunJobs(work.path(), jobs_tables, rows, fw_rows);
+        return 0;
+    }
     const fs::path shape = work / "shape", data = work / "data", data_fw = work / "data-fw";
     const fs::path db = work / "dest.fdb";
     WriteTable(shape, 0);

@@ -194,9 +194,19 @@ CopyAllResult CopyAllTablesInJobs(TransferPage& page, const TTableDataList& tabl
     std::vector<JobProgress> progress(job_count);
     const auto run_start = Clock::now();
     run.jobs_running = static_cast<int>(job_count);
-    std::vector<std::thread> threads;
+    // Whatever ends this function, the jobs stop after their next commit and are waited for.
+    struct Threads {
+        Run& run;
+        std::vector<std::thread> all;
+        ~Threads() {
+            run.cancel = true;
+            for (std::thread& t : all) {
+                if (t.joinable()) t.join();
+            }
+        }
+    } threads{run, {}};
     for (std::size_t j = 0; j < job_count; ++j) {
-        threads.emplace_back(
+        threads.all.emplace_back(
             [&run, &progress, &fields, &copies, j] { copies[j]->Work(run, progress[j], fields); });
     }
 
@@ -234,9 +244,6 @@ CopyAllResult CopyAllTablesInJobs(TransferPage& page, const TTableDataList& tabl
         }
         lock.lock();
     }
-    lock.unlock();
-    for (std::thread& t : threads)
-        t.join();
     return all;
 }
 

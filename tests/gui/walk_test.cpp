@@ -289,6 +289,8 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(f.Find<QPushButton>("btnPrev")->isEnabled());
     EXPECT_EQ(f.Find<QLabel>("lblRecCount")->text(), "20");
+    EXPECT_TRUE(f.Find<QLabel>("lblRowsPerSecond")->text().endsWith(QStringLiteral(" rows/s")))
+        << f.Find<QLabel>("lblRowsPerSecond")->text().toStdString();
     const std::vector<std::string> texts = f.boxes->Texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "Copy 20 records from CUSTOMER.DB to CUSTOMER ?");
