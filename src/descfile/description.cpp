@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "descfile/ini_file.h"
@@ -234,12 +235,42 @@ void WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
             write(section, key + std::to_string(k), entries[k]);
         write(section, key + std::to_string(k), "");
     };
+    std::vector<std::string> names;
+    for (const TTableData& t : tables)
+        names.push_back(t.SourceName.str());
+    const std::vector<std::string> sections = TableSections(names);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string section = tables[static_cast<std::int32_t>(i)].SourceName.str();
-        write(kTables, "Name" + std::to_string(i), section);
-        write_list(section, "Field", field_entries[i]);
-        write_list(section, "Index", index_entries[i]);
+        write(kTables, "Name" + std::to_string(i), names[i]);
+        write_list(sections[i], "Field", field_entries[i]);
+        write_list(sections[i], "Index", index_entries[i]);
     }
+}
+
+std::vector<std::string> TableSections(const std::vector<std::string>& names) {
+    std::vector<std::string> sections;
+    std::unordered_set<std::string> taken;
+    for (const std::string& name : names) {
+        std::string section = name;
+        for (int n = 2; !taken.insert(FoldIniName(section)).second; ++n)
+            section = name + "/" + std::to_string(n);
+        sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+std::vector<DescribedTable> ReadTableList(const std::filesystem::path& file) {
+    IniFile ini(file);
+    std::vector<std::string> names;
+    for (int i = 0;; ++i) {
+        std::string name = ini.ReadString(kTables, "Name" + std::to_string(i), "");
+        if (name.empty()) break;
+        names.push_back(std::move(name));
+    }
+    const std::vector<std::string> sections = TableSections(names);
+    std::vector<DescribedTable> tables;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        tables.push_back({names[i], sections[i]});
+    return tables;
 }
 
 void WriteDomainKeys(const KeyWriter& write, const TDomainDataList& domains) {

@@ -2,13 +2,14 @@
 // The description file: an INI file (cp1251, CR LF) that keeps the wizard's source and
 // destination choices, the table list with every table's fields and indexes, and the domain
 // list between runs. Sections: "Init", "Tables", one per source table (named by its source
-// name) and "Domains".
+// name; see TableSections) and "Domains".
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "descfile/value_scanner.h"
 #include "model/data_list.h"
@@ -37,6 +38,20 @@ void ReadInit(const std::filesystem::path& file, InitTexts& texts);
 void WriteDescription(const std::filesystem::path& file, const InitTexts& texts,
                       const TTableDataList& tables, const TFieldDataList& fields,
                       const TIndexDataList& indexes);
+
+// The section of each table, for the table names in list order: the table's own name, or,
+// for a name the file cannot tell apart from an earlier table's (section names ignore letter
+// case, while "Orders.DB" and "ORDERS.DB" are two tables on most file systems), the name with
+// "/2", "/3" and so on, which no file name holds.
+std::vector<std::string> TableSections(const std::vector<std::string>& names);
+
+// A table of the Tables section: its source name and its section.
+struct DescribedTable {
+    std::string name;
+    std::string section;
+};
+// The tables the file lists, in order, up to the first missing or empty name.
+std::vector<DescribedTable> ReadTableList(const std::filesystem::path& file);
 
 // Writes the Domains section; the file is written once, whole.
 void WriteDomains(const std::filesystem::path& file, const TDomainDataList& domains);

@@ -150,6 +150,10 @@ void WriteWhole(const std::filesystem::path& path, const std::string& data, bool
 
 }  // namespace
 
+std::string FoldIniName(std::string_view name) {
+    return Fold(name);
+}
+
 bool IniNamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -71,5 +71,7 @@ class IniDocument {
 
 // Case-insensitive equality for INI names: Latin letters and the cp1251 Cyrillic letters.
 bool IniNamesEqual(std::string_view a, std::string_view b);
+// The one form of all the names IniNamesEqual takes as equal.
+std::string FoldIniName(std::string_view name);
 
 }  // namespace dorvask

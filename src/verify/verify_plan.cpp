@@ -3,6 +3,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "descfile/description.h"
 #include "descfile/ini_file.h"
 #include "model/text.h"
 #include "source/tables_page.h"
@@ -11,14 +12,12 @@ namespace dorvask::verify {
 
 namespace {
 
-// The upper-cased names of the tables the description file's migration used.
+// The names of the tables the description file's migration used.
 std::set<std::string> UsedTables(const std::filesystem::path& description_file) {
     std::set<std::string> used;
     IniFile ini(description_file);
-    for (int i = 0;; ++i) {
-        std::optional<std::string> name = ini.Read("Tables", "Name" + std::to_string(i));
-        if (!name || name->empty()) break;
-        if (!ini.ReadString(*name, "Field0", "").empty()) used.insert(text::UpperLatin(*name));
+    for (const DescribedTable& t : ReadTableList(description_file)) {
+        if (!ini.ReadString(t.section, "Field0", "").empty()) used.insert(t.name);
     }
     return used;
 }
@@ -42,8 +41,18 @@ std::vector<PlannedTable> PlanVerification(const source::SourceEngine& engine,
     page.BuildTableList();
     const std::set<std::string> used = UsedTables(description_file);
     if (!used.empty()) {
-        for (TTableData& t : tables)
-            t.Use = used.count(text::UpperLatin(t.SourceName.str())) > 0;
+        // A name is matched as written; only one the source no longer has so (its file was
+        // renamed in letter case since) is matched regardless of case.
+        std::set<std::string> present, used_renamed;
+        for (const TTableData& t : tables)
+            present.insert(t.SourceName.str());
+        for (const std::string& name : used) {
+            if (!present.count(name)) used_renamed.insert(text::UpperLatin(name));
+        }
+        for (TTableData& t : tables) {
+            t.Use = used.count(t.SourceName.str()) > 0 ||
+                    used_renamed.count(text::UpperLatin(t.SourceName.str())) > 0;
+        }
     }
     page.CorrectTableNames();
 

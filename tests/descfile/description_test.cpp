@@ -265,3 +265,62 @@ TEST(Description, CodePagesRoundTripInASectionOfTheirOwn) {
 
 }  // namespace
 }  // namespace dorvask
+
+namespace dorvask {
+namespace {
+
+// Three tables whose names differ only in letter case, with another between them: each gets
+// a section of its own and reads back its own fields and indexes.
+TEST(Description, TablesNamedAlikeButForLetterCaseKeepTheirOwnSections) {
+    TempDir dir;
+    ExampleModel m;
+    m.tables.Clear();
+    m.fields.Clear();
+    m.indexes.Clear();
+    const std::vector<std::string> names = {"Orders.DB", "x.DB", "ORDERS.DB", "orders.db"};
+    for (const std::string& name : names)
+        m.tables.Add({name, "T", true});
+    auto field = [&](std::int32_t table, const char* name) {
+        TFieldData f;
+        f.TableIndex = table;
+        f.SourceName = name;
+        f.FieldType = ftInteger;
+        m.fields.Add(f);
+    };
+    field(0, "A");
+    field(2, "B");
+    field(2, "C");
+    field(3, "\xC4");  // "Д"
+    TIndexData x;
+    x.TableIndex = 2;
+    x.Name = "BYB";
+    m.indexes.Add(x);
+    WriteDescription(dir / "m.ini", m.init, m.tables, m.fields, m.indexes);
+
+    const std::vector<DescribedTable> listed = ReadTableList(dir / "m.ini");
+    ASSERT_EQ(listed.size(), names.size());
+    const std::vector<std::string> sections = {"Orders.DB", "x.DB", "ORDERS.DB/2", "orders.db/3"};
+    const std::vector<std::vector<std::string>> fields = {
+        {"\"A\",ftInteger,0,0,false"},
+        {},
+        {"\"B\",ftInteger,0,0,false", "\"C\",ftInteger,0,0,false"},
+        {"\"\xC4\",ftInteger,0,0,false"}};
+    IniFile ini(dir / "m.ini");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(listed[i].name, names[i]);
+        EXPECT_EQ(listed[i].section, sections[i]);
+        for (std::size_t k = 0; k <= fields[i].size(); ++k) {
+            EXPECT_EQ(ini.ReadString(listed[i].section, "Field" + std::to_string(k), "?"),
+                      k < fields[i].size() ? fields[i][k] : "");
+        }
+        EXPECT_EQ(ini.ReadString(listed[i].section, "Index0", "?"), i == 2 ? "BYB" : "");
+    }
+
+    // Cyrillic letters differ in case for the file too.
+    EXPECT_EQ(TableSections({"\xC4.DB", "\xE4.DB", "\xE4.DB/2"}),
+              (std::vector<std::string>{"\xC4.DB", "\xE4.DB/2", "\xE4.DB/2/2"}));
+}
+
+}  // namespace
+}  // namespace dorvask
