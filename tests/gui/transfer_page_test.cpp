@@ -76,5 +76,49 @@ TEST(GuiTransferPage, TheErrorFileGoesBesideTheDescriptionFile) {
     ASSERT_EQ(chdir(old_cwd.c_str()), 0);
 }
 
+// The code page chosen in the window is the one that decodes the copied text. NOTE1251.DB
+// claims code page 936 but holds Windows-1251 text; its second note reads differently in
+// 866 and in 1251.
+TEST(GuiTransferPage, TheChosenCodePageDecodesTheCopiedText) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    f.CreateDatabase((f.dir / "codepage.fdb").string(), "UTF8");
+    // The whole source read as DOS Cyrillic, chosen on the Databases page.
+    auto* source_page = f.Find<QComboBox>("cbxCodePage");
+    source_page->lineEdit()->clear();
+    QTest::keyClicks(source_page, "866 DOS Cyrillic");
+    f.WalkTo(4);
+    RunScriptAndGoOn(f);
+    const std::string note = "select cast(NOTE as varchar(2000)) from NOTE1251 where ID = 2";
+    TransferTable(f, QStringLiteral("NOTE1251.DB"), true);
+    EXPECT_EQ(f.Single(note), "╙фштшЄхы№эюх єёЄЁющёЄтю USB-Їых°ъш Kingston DataTraveler");
+
+    // The table's own cell on the Tables page says 1251 and wins over the source's choice.
+    for (int page = 5; page > 1; --page)
+        f.Click("btnPrev");
+    ASSERT_EQ(f.Page(), 1);
+    auto* tables = f.Find<gui::GridView>("sgrTables");
+    const Grid& grid = tables->model().grid();
+    int row = -1;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        if (grid.Cell(TablesPage::kTableName, r) == "NOTE1251.DB")
+            row = gui::GridModel::ModelRow(r);
+    }
+    ASSERT_GE(row, 0);
+    tables->setFocus();
+    tables->setCurrentIndex(tables->model().index(row, TablesPage::kCodePage));
+    QTest::keyClick(tables, Qt::Key_F2);
+    auto* editor = tables->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "1251");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(20);  // the view commits a cell's text from its event loop
+    while (f.Page() < 5)
+        f.Click("btnNext");
+    TransferTable(f, QStringLiteral("NOTE1251.DB"), true);
+    EXPECT_EQ(f.Single(note), "Удивительное устройство USB-флешки Kingston DataTraveler");
+}
+
 }  // namespace
 }  // namespace dorvask::testing
