@@ -76,6 +76,10 @@ TransferPage::TransferPage(const TransferPage& model, SourceTableObject& table1,
     chkNullDates.Checked = model.chkNullDates.Checked;
     chkEmptyStrToNull.Checked = model.chkEmptyStrToNull.Checked;
     missing_memos = model.missing_memos;
+    // Asked once here: the model's answer may read state no other thread may touch.
+    if (model.ErrorDirectory) {
+        ErrorDirectory = [directory = model.ErrorDirectory()] { return directory; };
+    }
 }
 
 std::int64_t TransferPage::RecordCountAt(std::int32_t t) const {

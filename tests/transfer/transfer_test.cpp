@@ -632,14 +632,17 @@ TEST(Transfer, JobsCopyWhatOneAtATimeCopiesAndTellItInTheSameOrder) {
     m.Execute();
     TransferPage& page = m.w().transfer;
     page.missing_memos = MissingMemos::Null;
+    const std::filesystem::path errors = m.dir / "errors";
+    std::filesystem::create_directories(errors);
+    page.ErrorDirectory = [errors] { return errors; };
 
     Told serial;
     const CopyAllResult one =
         CopyAllTablesInJobs(page, m.w().Tables, m.w().Fields, m.w().Warnings, 1, serial.callbacks);
-    const std::string serial_errors = testkit::ReadFile(m.dir / "B.TXT");
+    const std::string serial_errors = testkit::ReadFile(errors / "B.TXT");
     const std::vector<Warning> serial_warnings = m.w().Warnings.All();
     for (int jobs : {2, 3, 8}) {
-        std::filesystem::remove(m.dir / "B.TXT");
+        std::filesystem::remove(errors / "B.TXT");
         Told parallel;
         const CopyAllResult many = CopyAllTablesInJobs(page, m.w().Tables, m.w().Fields,
                                                        m.w().Warnings, jobs, parallel.callbacks);
@@ -648,7 +651,7 @@ TEST(Transfer, JobsCopyWhatOneAtATimeCopiesAndTellItInTheSameOrder) {
         EXPECT_EQ(many.inserted, one.inserted);
         EXPECT_EQ(many.failed, 1);
         EXPECT_FALSE(many.stopped || many.cancelled);
-        EXPECT_EQ(testkit::ReadFile(m.dir / "B.TXT"), serial_errors);
+        EXPECT_EQ(testkit::ReadFile(errors / "B.TXT"), serial_errors);
         ASSERT_EQ(m.w().Warnings.All().size(), serial_warnings.size());
         EXPECT_EQ(m.Select("select (select count(*) from A), (select count(*) from B), "
                            "(select count(*) from C), (select count(*) from D) from rdb$database"),
