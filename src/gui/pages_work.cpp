@@ -152,11 +152,11 @@ QWidget* MakeTransferPage(Binder& b) {
     QLabel* rate = b.Label("lblRowsPerSecond");
     rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     rate->setMinimumWidth(rate->fontMetrics().horizontalAdvance(QStringLiteral("999999 rows/s")));
-    QWidget* controls =
-        layout::Stack({b.CheckBox("chkEmptyTable"), b.CheckBox("chkNullDates"),
-                       b.CheckBox("chkEmptyStrToNull"), layout::Row({records, count}),
-                       layout::Row({b.Button("btnTransferQuery"), b.Button("btnTransferAll")}),
-                       layout::Row({progress, rate}, true)});
+    QWidget* controls = layout::Stack(
+        {b.CheckBox("chkEmptyTable"), b.CheckBox("chkNullDates"), b.CheckBox("chkEmptyStrToNull"),
+         b.CheckBox("chkFastLoad"), layout::Row({records, count}),
+         layout::Row({b.Button("btnTransferQuery"), b.Button("btnTransferAll")}),
+         layout::Row({progress, rate}, true)});
     lower->addWidget(controls);
     col->addLayout(lower, 2);
     return page;

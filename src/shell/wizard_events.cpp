@@ -46,7 +46,7 @@ void Wizard::Register() {
              &transfer.ComboBox1, &transfer.memReport, &transfer.btnTransferQuery,
              &transfer_all.btnTransferAll, &transfer.ProgressBar1, &transfer.lblRecCount,
              &transfer.lblRowsPerSecond, &transfer.chkEmptyTable, &transfer.chkNullDates,
-             &transfer.chkEmptyStrToNull, &transfer.imgWarning}) {
+             &transfer.chkEmptyStrToNull, &transfer.chkFastLoad, &transfer.imgWarning}) {
         Add(ref);
     }
 

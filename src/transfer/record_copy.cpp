@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "dest/bulk_load.h"
 #include "dest/database.h"
 #include "dest/database_error.h"
 #include "dest/query.h"
@@ -25,6 +26,9 @@ using source::Value;
 
 // Day -693592 is 2 January of year 1: every moment up to its end counts as "before year 1".
 constexpr double kLastOldDay = -693592;
+
+// Rows between two looks at the progress and the window's events when commits are rarer.
+constexpr std::int64_t kProgressEvery = 1000;
 
 // The source positions whose values identify a row in the log: the table's primary-key
 // fields among its first 15, else the second, third and fourth fields.
@@ -253,6 +257,15 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                          ErrorDirectory ? ErrorDirectory() : std::filesystem::path());
     bool error_file_failed = false;
     bool busy = false;
+    // A fast load of this table alone, when no run around it has begun one; put back on
+    // every way out.
+    struct OwnFastLoad {
+        TransferPage& page;
+        bool active = false;
+        ~OwnFastLoad() {
+            if (active) page.DropFastLoad();
+        }
+    } own_fast_load{*this};
     std::int64_t committed = 0;
     std::exception_ptr run_error;
 
@@ -261,8 +274,10 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
         if (!transaction_.Active()) transaction_.Start();
         memReport.Lines = {source_utf8 + " > " + dest_table + " :"};
         query_.Close();
+        bool emptied = false;
         if (chkEmptyTable.Checked &&
             (!confirm || host_.AskYesNo("Empty table " + dest_table + " before data transfer?"))) {
+            emptied = true;
             try {
                 query_.SetText("Delete FROM " + SafeTableName(dest_table));
                 query_.Execute();
@@ -273,6 +288,19 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
             transaction_.Commit();
             transaction_.Start();
         }
+        if (chkFastLoad.Checked && !bulk_) {
+            // Without forced writes a crash can damage the whole database: only a table
+            // that starts empty is worth that risk.
+            if (!emptied) {
+                throw std::runtime_error(
+                    "Fast load is only for a table emptied before the "
+                    "transfer; " +
+                    dest_table + " was not copied");
+            }
+            BeginFastLoad({dest_table});
+            own_fast_load.active = true;
+        }
+        const int rows_per_commit = CommitInterval();
         const std::vector<int> param_of =
             ParameterPositions(fields_, t, field_count, BuildInsertStatement(dest_table));
         for (const std::string& line : query_.Lines())
@@ -288,7 +316,8 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
             std::string key;
             int keyed = 0;  // the fields before it are in the row's key text, should it fail
             try {
-                if (row % 10 == 0) {
+                const bool commit = row % rows_per_commit == 0;
+                if (commit) {
                     transaction_.Commit();
                     committed = counts_.inserted;
                     if (CancelRequested && CancelRequested()) {
@@ -297,6 +326,9 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                         break;
                     }
                     if (!transaction_.Active()) transaction_.Start();
+                }
+                // Long commit intervals still show progress and take a click.
+                if (commit || row % kProgressEvery == 0) {
                     ShowProgress(row);
                 }
                 for (int i = 0; i < field_count; ++i) {
@@ -368,6 +400,14 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
         }
     } else if (transaction_.Active()) {
         transaction_.Commit();
+    }
+    if (own_fast_load.active) {
+        // After the last commit: the indexes are built over every row.
+        try {
+            EndFastLoad();
+        } catch (...) {
+            if (!run_error) run_error = std::current_exception();
+        }
     }
     ProgressBar1.Visible = false;
     query_.Close();

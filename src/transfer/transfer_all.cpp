@@ -95,6 +95,25 @@ void TransferAll::btnTransferAllClick(const source::SourceId& source, const std:
             all.running_ = false;
         }
     } restore{*this, empty_checked};
+    const bool fast_load = page_.chkFastLoad.Checked;
+    if (fast_load && !page_.chkEmptyTable.Checked) {
+        host_.ShowWarning(
+            "Fast load is only for tables emptied before the transfer: nothing "
+            "was copied");
+        return;
+    }
+    if (fast_load) {
+        try {
+            page_.BeginFastLoad(UsedDestinationTables(tables_));
+        } catch (const std::exception& e) {
+            host_.ShowError(e.what());
+            return;
+        }
+    }
+    struct FastLoadScope {
+        TransferPage& page;
+        ~FastLoadScope() { page.DropFastLoad(); }
+    } fast_load_scope{page_};
     running_ = true;
     cancel_ = false;
     btnTransferAll.Caption = "Cancel";
@@ -114,9 +133,19 @@ void TransferAll::btnTransferAllClick(const source::SourceId& source, const std:
     };
     callbacks.cancel = [this] { return cancel_; };
     result_ = CopyAllTables(page_, tables_, fields_, warnings_, callbacks);
+    std::string fast_load_error;
+    if (fast_load) {
+        try {
+            page_.EndFastLoad();
+        } catch (const std::exception& e) {
+            fast_load_error = e.what();
+        }
+    }
     const std::vector<std::string> summary = SummaryLines(result_);
     report.insert(report.end(), summary.begin(), summary.end());
+    if (!fast_load_error.empty()) report.push_back("Fast load: " + fast_load_error);
     page_.memReport.Lines = report;
+    if (!fast_load_error.empty()) host_.ShowError(fast_load_error);
     host_.ShowMessage(std::to_string(result_.inserted) + " records from " +
                       std::to_string(result_.read) + " were inserted into " +
                       std::to_string(result_.tables.size()) + " tables");

@@ -1,5 +1,6 @@
 #include "transfer/transfer_page.h"
 
+#include "dest/bulk_load.h"
 #include "dest/catalog.h"
 #include "dest/database.h"
 #include "dest/query.h"
@@ -58,6 +59,10 @@ TransferPage::TransferPage(SourceTableNameList& source_table_names, TTableDataLi
     chkEmptyTable = MakeCheckBox("chkEmptyTable", "Empty Table before transfer", true);
     chkNullDates = MakeCheckBox("chkNullDates", "Dates prior 01.01.0001 as NULL", true);
     chkEmptyStrToNull = MakeCheckBox("chkEmptyStrToNull", "Empty String as NULL", true);
+    chkFastLoad = MakeCheckBox("chkFastLoad", "Fast load (large tables)", false);
+    chkFastLoad.Hint =
+        "Forced writes off and secondary indexes inactive during the copy, a commit every "
+        "10,000 rows. Only for emptied tables: a crash during the copy can damage the database";
     imgWarning = MakePicture("imgWarning");
 }
 
@@ -80,10 +85,74 @@ TransferPage::TransferPage(const TransferPage& model, SourceTableObject& table1,
     if (model.ErrorDirectory) {
         ErrorDirectory = [directory = model.ErrorDirectory()] { return directory; };
     }
+    // A run's fast load is the model's: the copy beside it only keeps its commit interval.
+    commit_every = model.CommitInterval();
 }
 
 std::int64_t TransferPage::RecordCountAt(std::int32_t t) const {
     return engine_.OpenTable(table1_.DatabaseName, SourceNameAt(t))->RecordCount();
+}
+
+std::vector<std::string> UsedDestinationTables(const TTableDataList& tables) {
+    std::vector<std::string> names;
+    for (std::int32_t t = 0; t < tables.Count(); ++t) {
+        if (tables[t].Use) names.push_back(text::Cp1251ToUtf8(tables[t].NewName.str()));
+    }
+    return names;
+}
+
+TransferPage::~TransferPage() = default;
+
+int TransferPage::CommitInterval() const {
+    if (commit_every > 0) return commit_every;
+    return bulk_ ? kFastLoadCommitEvery : kCommitEvery;
+}
+
+// The engine reopens the database file to switch forced writes, which is only safe while
+// this program holds no other connection to it: the page's connection is closed around it
+// and opened again afterwards when it was open.
+class TransferPage::ConnectionPause {
+  public:
+    explicit ConnectionPause(TransferPage& page) : page_(page) {
+        reopen_ = page_.database_.Connected();
+        if (page_.transaction_.Active()) page_.transaction_.Commit();
+        page_.database_.Close();
+    }
+    ~ConnectionPause() {
+        if (!reopen_) return;
+        try {
+            page_.database_.Open();
+        } catch (const std::exception&) {
+            // The next statement opens it again and says why it cannot.
+        }
+    }
+
+  private:
+    TransferPage& page_;
+    bool reopen_ = false;
+};
+
+void TransferPage::BeginFastLoad(const std::vector<std::string>& dest_tables) {
+    DropFastLoad();
+    ConnectionPause pause(*this);
+    bulk_ = std::make_unique<dest::BulkLoad>(database_, dest_tables);
+}
+
+void TransferPage::EndFastLoad() {
+    std::unique_ptr<dest::BulkLoad> bulk = std::move(bulk_);
+    if (!bulk) return;
+    ConnectionPause pause(*this);
+    bulk->End();
+}
+
+void TransferPage::DropFastLoad() noexcept {
+    if (!bulk_) return;
+    try {
+        ConnectionPause pause(*this);
+        bulk_.reset();
+    } catch (const std::exception&) {
+        bulk_.reset();  // put back as far as it goes
+    }
 }
 
 void TransferPage::FillTransferLists() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace dorvask {
 
 namespace dest {
+class BulkLoad;
 class Database;
 class Transaction;
 class Query;
@@ -58,6 +60,9 @@ class ErrorFile;
 // identifier, otherwise between double quotes with embedded quotes doubled.
 std::string SafeTableName(const std::string& name);
 
+// The destination tables (UTF-8) of the used tables, in the order of the list.
+std::vector<std::string> UsedDestinationTables(const TTableDataList& tables);
+
 class TransferPage {
   public:
     TransferPage(SourceTableNameList& source_table_names, TTableDataList& tables,
@@ -70,6 +75,7 @@ class TransferPage {
     TransferPage(const TransferPage& model, SourceTableObject& table1, dest::Database& database,
                  dest::Transaction& transaction, dest::Query& query, WarningList& warnings,
                  Host& host);
+    ~TransferPage();
 
     Label lblSourceTables, lblDestination, lblFieldNames;
     ListBox lbxSTableNames, lbxDTableNames;
@@ -81,6 +87,9 @@ class TransferPage {
     Label lblRecCount;
     Label lblRowsPerSecond;  // the copy's speed beside the progress bar
     CheckBox chkEmptyTable, chkNullDates, chkEmptyStrToNull;
+    // Forced writes off and secondary indexes inactive while the rows go in, a commit every
+    // 10,000 rows; only for tables the copy empties first.
+    CheckBox chkFastLoad;
     Picture imgWarning;
 
     // Fills both lists (the destination's tables, the source's table names).
@@ -114,10 +123,25 @@ class TransferPage {
     // Told at every progress step of a copy with the rows read so far, on the copying thread.
     std::function<void(std::int64_t rows)> OnProgress;
     MissingMemos missing_memos = MissingMemos::Ask;
+    // Rows per commit; 0 keeps the rule: every 10 rows, every 10,000 in a fast load.
+    int commit_every = 0;
+    static constexpr int kCommitEvery = 10, kFastLoadCommitEvery = 10000;
+    int CommitInterval() const;
+
+    // A fast load over a run of several tables, into the destination tables named: begun
+    // before the first table, ended after the last. Raises DatabaseError when the database
+    // refuses it. The caller has made sure the run creates the database or empties them.
+    void BeginFastLoad(const std::vector<std::string>& dest_tables);
+    // Indexes active again, forced writes back on, the file synced; raises the first error.
+    void EndFastLoad();
+    // Puts everything back like EndFastLoad, dropping errors (for a run that failed).
+    void DropFastLoad() noexcept;
+    bool FastLoading() const { return bulk_ != nullptr; }
     // Where error files go; the current directory when empty.
     std::function<std::filesystem::path()> ErrorDirectory;
 
   private:
+    class ConnectionPause;
     // The progress bar and the rate label: shown at the start of the rows, moved every few
     // rows (with the window's events let through), brought to the last row before they hide.
     void StartProgress();
@@ -141,6 +165,7 @@ class TransferPage {
     bool running_ = false;
     TransferCounts counts_;
     std::chrono::steady_clock::time_point progress_start_, rate_shown_;
+    std::unique_ptr<dest::BulkLoad> bulk_;
 };
 
 }  // namespace dorvask

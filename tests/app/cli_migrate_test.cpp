@@ -7,6 +7,9 @@
 #include <map>
 #include <regex>
 
+#include "dest/database.h"
+#include "dest/query.h"
+#include "dest/transaction.h"
 #include "source/paradox/px_format.h"
 #include "testkit/dbase_writer.h"
 #include "testkit/fixtures.h"
@@ -61,6 +64,8 @@ struct MigrateRun {
                              PxCell::Text("name " + std::to_string(i))});
         }
         testkit::WriteParadoxTable(src / "T.DB", spec, cells);
+        // A secondary index on NAME: the destination gets an index only for reading.
+        testkit::WriteParadoxIndex(src / "T.X02", spec, {{2}, false, "", 0});
     }
     testkit::ProgramResult Migrate(std::vector<std::string> extra, bool create = true) {
         std::vector<std::string> args = {kCli,         "migrate",    "--source",
@@ -238,6 +243,88 @@ TEST(MigrateCommand, JobsGiveTheSameDestinationAndSummaryAsOneAtATime) {
         EXPECT_NE(r.err.find("--jobs takes a whole number from 1 to 64"), std::string::npos)
             << wrong << "\n"
             << r.err;
+    }
+}
+
+// The destination's forced writes and whether each of its own indexes is active.
+struct DestinationState {
+    bool forced_writes = false;
+    std::map<std::string, bool> index_active;
+};
+
+DestinationState ReadDestination(const fs::path& database) {
+    dest::Database db;
+    dest::Transaction tr(db);
+    dest::Query q(db, tr);
+    db.DBName = database.string();
+    db.DBParams = {"user_name=SYSDBA"};
+    db.Open();
+    tr.Start();
+    DestinationState state;
+    q.SetText("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+    q.Execute();
+    state.forced_writes = q.FieldAsInteger(0) != 0;
+    q.SetText(
+        "SELECT TRIM(RDB$INDEX_NAME), COALESCE(RDB$INDEX_INACTIVE, 0) FROM RDB$INDICES "
+        "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    for (q.Execute(); !q.Eof(); q.Next())
+        state.index_active[q.FieldAsText(0)] = q.FieldAsInteger(1) == 0;
+    tr.Commit();
+    return state;
+}
+
+TEST(MigrateCommand, BulkPutsForcedWritesAndIndexesBackAlsoAfterAFailingTable) {
+    MigrateRun run;
+    run.Table(12, true);  // the last row fails on the key
+    // A table whose memo file is missing is not copied at all.
+    testkit::PxTableSpec memo_spec;
+    memo_spec.fields = {{"ID", px::kLong}, {"NOTE", px::kMemo, 10}};
+    testkit::WriteParadoxTable(run.src / "M.DB", memo_spec,
+                               {{PxCell::Int(1), PxCell::Text("a note longer than ten")}});
+    fs::remove(run.src / "M.MB");
+
+    testkit::ProgramResult r = run.Migrate({"--bulk"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.out.find(Row("T.DB", 12, 11)), std::string::npos) << r.out;
+    DestinationState state = ReadDestination(run.dir / "d.fdb");
+    EXPECT_TRUE(state.forced_writes);
+    EXPECT_GE(state.index_active.size(), 2u) << "the key and the index on NAME";
+    for (const auto& [index, active] : state.index_active)
+        EXPECT_TRUE(active) << index;
+
+    // Into the existing database again: allowed while the tables are emptied, refused
+    // (before anything is done) when their rows are kept.
+    r = run.Migrate({"--bulk", "--tables", "T"}, false);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(Row("T.DB", 12, 11)), std::string::npos) << r.out;
+    r = run.Migrate({"--bulk", "--no-empty"}, false);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(Count(r.err, "--bulk is only for a database the run creates"), 1u) << r.err;
+    state = ReadDestination(run.dir / "d.fdb");
+    EXPECT_TRUE(state.forced_writes);
+    for (const auto& [index, active] : state.index_active)
+        EXPECT_TRUE(active) << index;
+}
+
+TEST(MigrateCommand, CommitEveryTakesAWholeNumberOfRows) {
+    MigrateRun run;
+    run.Table(25);
+    for (const char* wrong : {"0", "-3", "ten", "5x", ""}) {
+        testkit::ProgramResult r = run.Migrate({"--commit-every", wrong});
+        EXPECT_EQ(r.status, 2) << wrong;
+        EXPECT_EQ(Count(r.err, "--commit-every needs a whole number of rows of at least 1"), 1u)
+            << wrong << "\n"
+            << r.err;
+        EXPECT_FALSE(fs::exists(run.dir / "d.fdb")) << wrong;
+    }
+    // Commit intervals that divide the table, that do not, and that exceed it.
+    for (const char* every : {"1", "7", "1000"}) {
+        testkit::ProgramResult r = run.Migrate({"--commit-every", every, "--quiet"});
+        EXPECT_EQ(r.status, 0) << every << r.err;
+        EXPECT_EQ(Lines(r.out),
+                  std::vector<std::string>{"1 tables: 25 records read, 25 inserted, 0 failed"})
+            << every;
+        fs::remove(run.dir / "d.fdb");
     }
 }
 

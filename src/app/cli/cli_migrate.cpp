@@ -77,7 +77,16 @@ constexpr const char* kHelp =
     "  --keep-empty-strings clear \"Empty String as NULL\"\n"
     "  --missing-memos M   what to do with a table whose memo file is missing: stop\n"
     "                      (default; the table is not copied) or null (copy its records\n"
-    "                      with those fields empty; the summary counts the lost values)\n\n"
+    "                      with those fields empty; the summary counts the lost values)\n"
+    "  --commit-every N    rows per commit (default 10, the wizard's; 10,000 with --bulk)\n"
+    "  --bulk              \"Fast load (large tables)\": forced writes off and the secondary\n"
+    "                      (neither unique nor constraint) indexes of the copied tables\n"
+    "                      inactive during the copy, a commit every 10,000 rows; afterwards\n"
+    "                      the indexes are built, forced writes are back on and the file is\n"
+    "                      flushed, also when the copy fails. Only with --create or with the\n"
+    "                      tables emptied (not with --no-empty). WARNING: a crash or power\n"
+    "                      failure during the copy can damage the whole database; use it\n"
+    "                      only for a database you can fill again from the source.\n\n"
     "Speed:\n"
     "  --jobs N            copy up to N tables at once, each over its own connection\n"
     "                      (default 1); the summary is the same as with one\n\n"
@@ -130,6 +139,20 @@ void ChooseOption(Wizard& w, const std::string& value, const char* option,
         }
     }
     throw UsageError("unknown value '" + value + "' of --" + option);
+}
+
+// --commit-every N: a whole number of at least 1; 0 leaves the copy's own rule.
+int CommitEvery(const Args& args) {
+    const auto value = args.Value("commit-every");
+    if (!value) return 0;
+    int n = 0;
+    const char* end = value->data() + value->size();
+    const auto [at, ec] = std::from_chars(value->data(), end, n);
+    if (ec != std::errc() || at != end || n < 1) {
+        throw UsageError("--commit-every needs a whole number of rows of at least 1, not '" +
+                         *value + "'");
+    }
+    return n;
 }
 
 bool LocalFileExists(const std::string& database) {
@@ -193,6 +216,8 @@ int Migrate(const Args& args) {
     if (missing_memos != "stop" && missing_memos != "null")
         throw UsageError("unknown value '" + missing_memos + "' of --missing-memos");
     const int jobs = JobCount(args.ValueOr("jobs", "1"));
+    const int commit_every = CommitEvery(args);
+    const bool bulk = args.Has("bulk");
 
     // --codepage CP for every table, --codepage TABLE.DB:CP for one; repeatable.
     source::DesktopEngine engine(CodePageOptions(args.Values("codepage")));
@@ -252,6 +277,10 @@ int Migrate(const Args& args) {
         throw Stop("the database " + settings.database +
                    " does not exist; use --create to make it");
     const bool created = !exists;
+    if (bulk && !created && args.Has("no-empty")) {
+        throw Stop("--bulk is only for a database the run creates or for tables it empties: " +
+                   settings.database + " exists and --no-empty keeps its rows");
+    }
     if (created) {
         Press(w, host, "btnCreateIBDatabase");
         destination_line += " (created)";
@@ -334,6 +363,8 @@ int Migrate(const Args& args) {
     tp.chkNullDates.Checked = !args.Has("keep-old-dates");
     tp.chkEmptyStrToNull.Checked = !args.Has("keep-empty-strings");
     tp.missing_memos = missing_memos == "null" ? MissingMemos::Null : MissingMemos::Stop;
+    tp.commit_every = commit_every;
+    tp.chkFastLoad.Checked = bulk;
 
     // Progress goes to standard error, and only when a person watches it there.
     const bool terminal = isatty(STDERR_FILENO) != 0 && !quiet;
@@ -378,7 +409,24 @@ int Migrate(const Args& args) {
         host.TakeMessages();
         host.TakeErrors();
     };
+    if (bulk) {
+        try {
+            tp.BeginFastLoad(UsedDestinationTables(w.Tables));
+        } catch (const std::exception& e) {
+            throw Stop(std::string("--bulk: ") + e.what());
+        }
+    }
     summary.copy = CopyAllTablesInJobs(tp, w.Tables, w.Fields, w.Warnings, jobs, callbacks);
+    if (bulk) {
+        // Put back whatever the copy did, also after a failed table or a lost connection.
+        try {
+            tp.EndFastLoad();
+        } catch (const std::exception& e) {
+            std::cerr << "dorvask-cli migrate: --bulk: " << e.what() << "\n";
+            summary.copy.stopped = true;
+            if (summary.copy.stop_message.empty()) summary.copy.stop_message = e.what();
+        }
+    }
     summary.warnings = w.Warnings.All();
 
     if (summary.copy.stopped) {
@@ -424,14 +472,14 @@ int Migrate(const Args& args) {
 
 int RunMigrate(const Words& words) {
     std::vector<OptionSpec> specs = DestinationOptionSpecs();
-    for (const char* flag :
-         {"create", "char-length-name", "no-upper-case", "existing-domains", "no-indexes",
-          "no-empty", "keep-old-dates", "keep-empty-strings", "json", "quiet", "verify", "help"}) {
+    for (const char* flag : {"create", "char-length-name", "no-upper-case", "existing-domains",
+                             "no-indexes", "no-empty", "keep-old-dates", "keep-empty-strings",
+                             "json", "quiet", "verify", "bulk", "help"}) {
         specs.push_back({flag, false});
     }
     for (const char* option :
          {"source", "alias", "codepage", "tables", "ini", "sql", "prefix", "prefix-text", "name",
-          "suffix", "domain-per", "missing-memos", "jobs"}) {
+          "suffix", "domain-per", "missing-memos", "jobs", "commit-every"}) {
         specs.push_back({option, true});
     }
     Args args(words, specs);

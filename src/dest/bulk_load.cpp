@@ -1,0 +1,215 @@
+#include "dest/bulk_load.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "dest/database.h"
+#include "dest/database_error.h"
+#include "dest/fb_client.h"
+#include "dest/query.h"
+#include "dest/transaction.h"
+#include "model/identifiers.h"
+#include "model/text.h"
+
+namespace dorvask::dest {
+
+namespace {
+
+bool IsForceWriteLine(const std::string& line) {
+    std::string name = text::TrimBlanks(line.substr(0, line.find('=')));
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name == "force_write" || name == "isc_dpb_force_write";
+}
+
+void Attach(Database& db, const std::string& name, const std::vector<std::string>& params,
+            int dialect) {
+    db.DBName = name;
+    db.DBParams = params;
+    db.SQLDialect = dialect;
+    db.Open();
+}
+
+// A plain file path, not "host:path" or "host/port:path" ("C:..." is a drive letter).
+bool IsLocalFile(const std::string& name) {
+    const std::size_t colon = name.find(':');
+    return colon == std::string::npos || colon == 1;
+}
+
+// Indexes that only speed up reading: neither unique nor behind a constraint, and active.
+constexpr const char* kSecondaryIndexes =
+    "SELECT TRIM(i.RDB$INDEX_NAME) FROM RDB$INDICES i "
+    "WHERE i.RDB$RELATION_NAME = ? AND COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 "
+    "AND COALESCE(i.RDB$UNIQUE_FLAG, 0) = 0 AND COALESCE(i.RDB$INDEX_INACTIVE, 0) = 0 "
+    "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS c "
+    "WHERE c.RDB$INDEX_NAME = i.RDB$INDEX_NAME) "
+    "ORDER BY 1";
+
+}  // namespace
+
+void SetForcedWrites(const Database& database, bool on) {
+    std::vector<std::string> params;
+    for (const std::string& line : database.DBParams) {
+        if (!IsForceWriteLine(line)) params.push_back(line);
+    }
+    params.push_back(on ? "force_write=1" : "force_write=0");
+    // The engine reopens the file for the switch, and the lock on the file can be refused
+    // for a moment while its own threads still finish a write through the old handle.
+    constexpr int kAttempts = 8;
+    for (int attempt = 1;; ++attempt) {
+        Database switcher;
+        try {
+            Attach(switcher, database.DBName, params, database.SQLDialect);
+            switcher.Close();
+            return;
+        } catch (const DatabaseError& e) {
+            const auto& codes = e.Codes();
+            const bool io_error =
+                std::find(codes.begin(), codes.end(), isc_io_error) != codes.end();
+            if (!io_error || attempt == kAttempts) {
+                throw DatabaseError(std::string("Cannot switch forced writes ") +
+                                    (on ? "on" : "off") + " for " + database.DBName + ": " +
+                                    e.what());
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt));
+    }
+}
+
+void SyncDatabaseFile(const Database& database) {
+    if (!IsLocalFile(database.DBName)) return;
+    const int fd = ::open(database.DBName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // an alias of the engine's configuration, not a file here
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) {
+        throw DatabaseError("Cannot flush the database file " + database.DBName +
+                            " to the disk: " + std::strerror(error));
+    }
+}
+
+BulkLoad::BulkLoad(const Database& database, const std::vector<std::string>& tables)
+    : name_(database.DBName), params_(database.DBParams), dialect_(database.SQLDialect) {
+    Database db;
+    Attach(db, name_, params_, dialect_);
+    Transaction tr(db);
+    Query q(db, tr);
+    tr.Start();
+    q.SetText("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+    q.Execute();
+    const bool forced_writes = q.FieldAsInteger(0) != 0;
+    q.Close();
+    for (const std::string& table : tables) {
+        q.SetText(kSecondaryIndexes);
+        q.Params(0).SetText(table);
+        for (q.Execute(); !q.Eof(); q.Next())
+            indexes_.push_back(q.FieldAsText(0));
+        q.Close();
+    }
+    tr.Commit();
+    db.Close();
+
+    std::string error;
+    try {
+        if (forced_writes) {
+            SetForcedWrites(database, false);
+            forced_writes_off_ = true;
+        }
+        Attach(db, name_, params_, dialect_);
+        for (std::size_t done = 0; done < indexes_.size(); ++done) {
+            tr.Start();
+            try {
+                q.SetText("ALTER INDEX " + QuoteIdentifier(indexes_[done]) + " INACTIVE");
+                q.Execute();
+                tr.Commit();
+            } catch (const DatabaseError&) {
+                indexes_.resize(done);  // the rest were never made inactive
+                throw;
+            }
+        }
+    } catch (const DatabaseError& e) {
+        error = e.what();
+    }
+    db.Close();
+    if (!error.empty()) {
+        std::string restore_error;
+        Restore(restore_error);
+        ended_ = true;
+        throw DatabaseError("Fast load cannot begin: " + error);
+    }
+}
+
+BulkLoad::~BulkLoad() {
+    if (ended_) return;
+    std::string ignored;
+    Restore(ignored);
+}
+
+void BulkLoad::End() {
+    if (ended_) return;
+    ended_ = true;
+    std::string error;
+    Restore(error);
+    if (!error.empty()) throw DatabaseError(error);
+}
+
+void BulkLoad::Restore(std::string& first_error) {
+    auto note = [&](const std::string& message) {
+        if (first_error.empty()) first_error = message;
+    };
+    ended_ = true;
+    // Building the indexes is writing too: it goes before forced writes are back on.
+    if (!indexes_.empty()) {
+        Database db;
+        Transaction tr(db);
+        Query q(db, tr);
+        try {
+            Attach(db, name_, params_, dialect_);
+            for (const std::string& index : indexes_) {
+                try {
+                    tr.Start();
+                    q.SetText("ALTER INDEX " + QuoteIdentifier(index) + " ACTIVE");
+                    q.Execute();
+                    tr.Commit();
+                } catch (const std::exception& e) {
+                    if (tr.Active()) tr.Rollback();
+                    note("The index " + index + " could not be made active again: " + e.what());
+                }
+            }
+        } catch (const std::exception& e) {
+            std::string names;
+            for (const std::string& index : indexes_)
+                names += (names.empty() ? "" : ", ") + index;
+            note("The indexes " + names + " could not be made active again: " + e.what());
+        }
+        db.Close();
+    }
+    Database where;
+    where.DBName = name_;
+    where.DBParams = params_;
+    where.SQLDialect = dialect_;
+    if (forced_writes_off_) {
+        try {
+            SetForcedWrites(where, true);
+            forced_writes_off_ = false;
+        } catch (const std::exception& e) {
+            note(e.what());
+        }
+    }
+    try {
+        SyncDatabaseFile(where);
+    } catch (const std::exception& e) {
+        note(e.what());
+    }
+}
+
+}  // namespace dorvask::dest
