@@ -1,5 +1,6 @@
 #include "verify/table_verify.h"
 
+#include <deque>
 #include <optional>
 #include <stdexcept>
 
@@ -132,15 +133,38 @@ TableVerification VerifyTable(source::SourceTable& table, dest::Query& query,
     DestinationCursor destination(query, destination_table, table.FieldCount());
     SourceCursor source{table};
 
-    std::optional<Row> src = source.Next();
-    std::optional<Row> next = src ? source.Next() : std::nullopt;
+    // The source records read but not yet paired, the first of them the current one. Only
+    // a record whose key does not match the destination row makes the window grow.
+    std::deque<Row> pending;
+    bool source_done = false;
+    auto fill = [&](std::size_t count) {
+        while (!source_done && pending.size() < count) {
+            std::optional<Row> row = source.Next();
+            if (!row) {
+                source_done = true;
+            } else {
+                pending.push_back(std::move(*row));
+            }
+        }
+    };
+    // Whether a later record within the window has the destination row's key: then the
+    // records before it failed in the copy and have no row.
+    auto later_record_arrived = [&](const Row& dst) {
+        fill(kLookAhead + 1);
+        for (std::size_t j = 1; j < pending.size(); ++j) {
+            if (KeysArrived(table, keys, pending[j], dst)) return true;
+        }
+        return false;
+    };
+
     std::optional<Row> dst = destination.Next();
-    for (; src; src = std::move(next), next = src ? source.Next() : std::nullopt) {
-        const std::int64_t number = source.number - (next ? 1 : 0);
+    std::int64_t number = 0;
+    for (fill(1); !pending.empty(); pending.pop_front(), fill(1)) {
+        const Row& src = pending.front();
+        ++number;
         ++result.source_rows;
-        const bool skipped = !dst || src->empty() ||
-                             (!KeysArrived(table, keys, *src, *dst) && next &&
-                              KeysArrived(table, keys, *next, *dst));
+        const bool skipped = !dst || src.empty() ||
+                             (!KeysArrived(table, keys, src, *dst) && later_record_arrived(*dst));
         if (skipped) {
             ++result.missing;
             if (result.missing_rows.size() < kShownRows) result.missing_rows.push_back(number);
@@ -149,13 +173,12 @@ TableVerification VerifyTable(source::SourceTable& table, dest::Query& query,
         ++result.destination_rows;
         bool equal = true;
         for (int i = 0; i < table.FieldCount(); ++i) {
-            if (ValueArrived(table.Type(i), (*src)[i], (*dst)[i])) continue;
+            if (ValueArrived(table.Type(i), src[i], (*dst)[i])) continue;
             equal = false;
             if (result.differences.size() < kShownRows) {
-                result.differences.push_back({number, KeyText(keys, *src),
-                                              destination.Columns()[static_cast<std::size_t>(i)],
-                                              ShowValue(table.Type(i), (*src)[i]),
-                                              ShowValue(table.Type(i), (*dst)[i])});
+                result.differences.push_back(
+                    {number, KeyText(keys, src), destination.Columns()[static_cast<std::size_t>(i)],
+                     ShowValue(table.Type(i), src[i]), ShowValue(table.Type(i), (*dst)[i])});
             }
         }
         ++(equal ? result.equal : result.different);

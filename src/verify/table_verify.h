@@ -39,11 +39,15 @@ struct TableVerification {
 // How many differences and missing records a verification keeps to show.
 inline constexpr std::size_t kShownRows = 5;
 
+// How many records after one whose key does not match the destination row are searched for
+// that row's key: the longest run of consecutive failed records a verification tells apart.
+inline constexpr std::size_t kLookAhead = 1000;
+
 // Reads the source table from its first record and the destination table in its stored
 // order (the order the copy inserted), pairing a record with the next destination row. A
-// record whose key does not match that row while the following record's does, or that
-// cannot be read, is missing (the copy failed it); any other pair is compared value by
-// value. The query is used on the destination's open connection and transaction. Raises
+// record whose key does not match that row while one of the next kLookAhead records' does,
+// or that cannot be read, is missing (the copy failed it); any other pair is compared value
+// by value. The query is used on the destination's open connection and transaction. Raises
 // for a destination table that cannot be read or has fewer columns than the source fields.
 TableVerification VerifyTable(source::SourceTable& table, dest::Query& query,
                               const std::string& destination_table);

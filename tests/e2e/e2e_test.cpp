@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -36,13 +37,47 @@ struct Folder {
     std::vector<ExpectedFailure> failures;
     // Tables the migration refuses to copy as a whole (exit status 2), left empty.
     std::set<std::string> not_copied = {};
+    // The code page of a table whose header misstates it (table name to iconv name), as the
+    // user gives it to migrate and verify.
+    std::map<std::string, std::string> codepages = {};
 };
 
-class EndToEnd : public ::testing::TestWithParam<Folder> {};
+// The --codepage options of a folder's tables.
+std::vector<std::string> CodePageOptions(const Folder& folder) {
+    std::vector<std::string> options;
+    for (const auto& [table, codepage] : folder.codepages) {
+        options.emplace_back("--codepage");
+        options.push_back(table + ":" + codepage);
+    }
+    return options;
+}
+
+// The 1-based rows of a source table with a text holding a character WIN1251 lacks.
+std::set<std::int64_t> RowsWin1251Lacks(source::SourceTable& table) {
+    std::set<std::int64_t> rows;
+    std::int64_t row = 0;
+    for (table.First(); !table.Eof(); table.Next()) {
+        ++row;
+        for (int i = 0; i < table.FieldCount(); ++i) {
+            const source::Value v = table.GetValue(i);
+            if (v.kind == source::Value::Kind::Text &&
+                text::Cp1251ToUtf8(text::Utf8ToCp1251(v.text)) != v.text) {
+                rows.insert(row);
+            }
+        }
+    }
+    return rows;
+}
+
+// A fixture folder migrated into a database of a character set. In UTF8 every row arrives;
+// in WIN1251 exactly the rows with characters it lacks fail, each listed with its reason.
+class EndToEnd : public ::testing::TestWithParam<std::tuple<Folder, const char*>> {};
 
 TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
     DORVASK_REQUIRE_FIXTURES();
-    const Folder& folder = GetParam();
+    const Folder& folder = std::get<0>(GetParam());
+    const std::string charset = std::get<1>(GetParam());
+    const bool win1251 = charset == "WIN1251";
     const std::string dir = (testkit::FixturesDir() / folder.path).string();
     testkit::TempDir tmp("dorvask-e2e");
     const std::string old_cwd = std::filesystem::current_path().string();
@@ -54,19 +89,29 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
 
     const std::string database = (tmp / "dest.fdb").string();
     std::string out;
-    int status = RunProgram(
-        {kCli, "migrate", "--source", dir, "--database", database, "--create", "--charset", "UTF8",
-         "--ini", (tmp / "m.ini").string(), "--sql", (tmp / "m.sql").string()},
-        out);
-    if (folder.not_copied.empty()) {
-        ASSERT_TRUE(status == 0 || status == 1) << out;
-    } else {
-        ASSERT_EQ(status, 2) << out;
-    }
+    std::vector<std::string> migrate = {kCli,
+                                        "migrate",
+                                        "--source",
+                                        dir,
+                                        "--database",
+                                        database,
+                                        "--create",
+                                        "--charset",
+                                        charset,
+                                        "--ini",
+                                        (tmp / "m.ini").string(),
+                                        "--sql",
+                                        (tmp / "m.sql").string()};
+    const std::vector<std::string> codepage_options = CodePageOptions(folder);
+    migrate.insert(migrate.end(), codepage_options.begin(), codepage_options.end());
+    int status = RunProgram(migrate, out);
+    ASSERT_TRUE(status == 0 || status == 1 || status == 2) << out;
 
     // The tables the migration used and their destination names, from its description file.
     source::DesktopEngine engine;
-    const source::SourceId source{source::SourceId::Kind::Directory, dir};
+    source::SourceId source{source::SourceId::Kind::Directory, dir};
+    for (const auto& [table, codepage] : folder.codepages)
+        source.codepages.table_codepages[text::UpperLatin(table)] = codepage;
     const std::vector<verify::PlannedTable> plan =
         verify::PlanVerification(engine, source, tmp / "m.ini", {});
     ASSERT_FALSE(plan.empty());
@@ -98,6 +143,7 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
         for (std::string line; std::getline(errors, line);)
             failed.insert(std::stoll(line));
         std::set<std::int64_t> expected;
+        if (win1251) expected = RowsWin1251Lacks(*engine.OpenTable(source, t.source_name));
         for (const ExpectedFailure& e : folder.failures) {
             if (e.table != table) continue;
             for (std::int64_t row = 1; row <= r.source_rows; ++row) {
@@ -106,6 +152,18 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
         }
         EXPECT_EQ(failed, expected) << "failed rows";
         any_failed = any_failed || !failed.empty();
+        // Each failed row is listed with the server's reason.
+        for (std::int64_t row : failed) {
+            const std::string listed = "  " + table + " Rec N " + std::to_string(row) + ":";
+            const std::size_t at = out.find(listed);
+            ASSERT_NE(at, std::string::npos) << listed << "\n" << out;
+            const std::string line = out.substr(at, out.find('\n', at) - at);
+            if (win1251) {
+                EXPECT_NE(line.find(" \xE2\x80\x94 Cannot transliterate character"),
+                          std::string::npos)
+                    << line;
+            }
+        }
 
         // Every other record arrived as the source has it.
         for (const verify::RowDifference& d : r.differences) {
@@ -123,28 +181,35 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
     q.Close();
     tr.Commit();
     db.Close();
+    EXPECT_EQ(status, !folder.not_copied.empty() ? 2 : any_failed ? 1 : 0) << out;
+    if (win1251 && any_failed) {
+        EXPECT_NE(out.find("use --charset UTF8"), std::string::npos) << out;
+    }
 
     // The command line says the same: intact only when no row failed.
-    EXPECT_EQ(RunProgram({kCli, "verify", "--source", dir, "--database", database, "--ini",
-                          (tmp / "m.ini").string(), "--charset", "UTF8"},
-                         out),
-              any_failed ? 1 : 0)
-        << out;
+    std::vector<std::string> verify = {kCli,         "verify", "--source", dir,
+                                       "--database", database, "--ini",    (tmp / "m.ini").string(),
+                                       "--charset",  "UTF8"};
+    verify.insert(verify.end(), codepage_options.begin(), codepage_options.end());
+    EXPECT_EQ(RunProgram(verify, out), any_failed ? 1 : 0) << out;
     EXPECT_GT(compared, 0);
 }
 
 // A memo whose memo file is missing cannot be read: its table is not copied unless the person
 // chooses to copy those fields empty.
-INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEnd,
-                         ::testing::Values(Folder{"paradox/db", {}}, Folder{"paradox/fields", {}},
-                                           Folder{"dbase", {}, {"dbase_83_missing_memo.dbf"}},
-                                           Folder{"ascii", {}}),
-                         [](const ::testing::TestParamInfo<Folder>& param) {
-                             std::string name;
-                             for (char c : param.param.path)
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, EndToEnd,
+    ::testing::Combine(::testing::Values(Folder{"paradox/db", {}, {}, {{"NOTE1251.DB", "CP1251"}}},
+                                         Folder{"paradox/fields", {}},
+                                         Folder{"dbase", {}, {"dbase_83_missing_memo.dbf"}},
+                                         Folder{"ascii", {}}),
+                       ::testing::Values("UTF8", "WIN1251")),
+    [](const auto& param) {
+        std::string name;
+        for (char c : std::get<0>(param.param).path)
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name + "_" + std::get<1>(param.param);
+    });
 
 }  // namespace
 }  // namespace dorvask
