@@ -163,7 +163,9 @@ void ReportProgress(const Run& run, const std::vector<JobProgress>& progress,
         const ProgressFigures f{p.rows, p.records,
                                 SecondsSince(Clock::time_point(Clock::duration(p.start.load())))};
         done += f.done;
-        if (!shown || f.total - f.done > table.total - table.done) {
+        // Ties go to the earlier table, so the line does not flicker between equals.
+        const std::int64_t left = f.total - f.done, shown_left = table.total - table.done;
+        if (!shown || left > shown_left || (left == shown_left && &run.names[slot] < shown)) {
             shown = &run.names[slot];
             table = f;
         }
