@@ -334,6 +334,9 @@ QPlainTextEdit* Binder::Memo(const std::string& name, bool fixed_font, bool foll
     auto* memo = new QPlainTextEdit;
     memo->setObjectName(Q(name));
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab goes on to the next control, as everywhere else in the window; a memo has no use
+    // for tab characters.
+    memo->setTabChangesFocus(true);
     if (fixed_font) memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // The lines last shown, so a refresh touches the text only when the core changed it.
     auto shown = std::make_shared<std::vector<std::string>>();

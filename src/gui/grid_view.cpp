@@ -170,6 +170,13 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void GridView::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const QModelIndex current = currentIndex();
+    // Space sets or clears a mark ("Use", "Not Null", "Key") as a double click does, so the
+    // marks can be kept without the mouse.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier &&
+        state() != EditingState && current.isValid() && ToggleMark(current)) {
+        event->accept();
+        return;
+    }
     if (state() != EditingState && current.isValid() && text.size() == 1 &&
         text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F) {
         ComboBox* chooser = delegate_->ChooserAt(current.column());
@@ -185,15 +192,19 @@ void GridView::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
-void GridView::OnDoubleClicked(const QModelIndex& index) {
+bool GridView::ToggleMark(const QModelIndex& index) {
     Grid& grid = model_->grid();
     const int row = GridModel::CoreRow(index.row());
     const std::string before = grid.Cell(index.column(), row);
     grid.Col = index.column();
     grid.Row = row;
     binder_.Fire(name_, EventKind::DoubleClick);
+    return grid.Cell(index.column(), row) != before;
+}
+
+void GridView::OnDoubleClicked(const QModelIndex& index) {
     // A double click that toggled no mark edits the cell, as in any table.
-    if (grid.Cell(index.column(), row) == before && model_->Editable(index.column())) edit(index);
+    if (!ToggleMark(index) && model_->Editable(index.column())) edit(index);
 }
 
 void GridView::MoveCurrentRow(int step) {

@@ -45,6 +45,8 @@ class GridView : public QTableView {
 
   private:
     void OnDoubleClicked(const QModelIndex& index);
+    // Runs the grid's double-click handler on the cell; true when it toggled the cell's mark.
+    bool ToggleMark(const QModelIndex& index);
     // Opens the chooser of the current cell when the core has shown it there.
     void OpenShownChooser();
 

@@ -83,6 +83,14 @@ void BoxAnswerer::Answer() {
         box->defaultButton() && box->defaultButton() == box->button(QMessageBox::No);
     boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(), question,
                      box->icon(), default_no, box->detailedText().toStdString()});
+    if (keyboard) {
+        const bool yes = !question || replies.empty() || replies.front();
+        if (question && !replies.empty()) replies.pop_front();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box,
+                        yes ? Qt::Key_Return : Qt::Key_Escape);
+        return;
+    }
     QAbstractButton* button = nullptr;
     if (question) {
         const bool yes = replies.empty() || replies.front();

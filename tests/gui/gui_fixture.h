@@ -40,6 +40,8 @@ class BoxAnswerer : public QObject {
     BoxAnswerer();
     std::deque<bool> replies;
     std::deque<std::string> files;
+    // Answers with the keyboard, to the focused widget: Enter for Yes and OK, Escape for No.
+    bool keyboard = false;
     QStringList last_file_filters;  // of the last file dialog
     struct Box {
         std::string title, text;
