@@ -134,18 +134,32 @@ TableVerification VerifyTable(source::SourceTable& table, dest::Query& query,
     SourceCursor source{table};
 
     // The source records read but not yet paired, the first of them the current one. Only
-    // a record whose key does not match the destination row makes the window grow.
+    // a record whose key does not match the destination row makes the window grow, and
+    // never past kLookAheadBytes of values beyond the record after it.
     std::deque<Row> pending;
+    std::size_t pending_bytes = 0;
     bool source_done = false;
+    auto bytes_of = [](const Row& row) {
+        std::size_t n = 0;
+        for (const ValueText& v : row)
+            n += v ? v->size() : 0;
+        return n;
+    };
     auto fill = [&](std::size_t count) {
-        while (!source_done && pending.size() < count) {
+        while (!source_done && pending.size() < count &&
+               (pending.size() < 2 || pending_bytes < kLookAheadBytes)) {
             std::optional<Row> row = source.Next();
             if (!row) {
                 source_done = true;
             } else {
+                pending_bytes += bytes_of(*row);
                 pending.push_back(std::move(*row));
             }
         }
+    };
+    auto pop = [&] {
+        pending_bytes -= bytes_of(pending.front());
+        pending.pop_front();
     };
     // Whether a later record within the window has the destination row's key: then the
     // records before it failed in the copy and have no row.
@@ -159,7 +173,7 @@ TableVerification VerifyTable(source::SourceTable& table, dest::Query& query,
 
     std::optional<Row> dst = destination.Next();
     std::int64_t number = 0;
-    for (fill(1); !pending.empty(); pending.pop_front(), fill(1)) {
+    for (fill(1); !pending.empty(); pop(), fill(1)) {
         const Row& src = pending.front();
         ++number;
         ++result.source_rows;

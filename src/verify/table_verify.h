@@ -42,6 +42,8 @@ inline constexpr std::size_t kShownRows = 5;
 // How many records after one whose key does not match the destination row are searched for
 // that row's key: the longest run of consecutive failed records a verification tells apart.
 inline constexpr std::size_t kLookAhead = 1000;
+// The most value bytes held for that search (large blobs shorten it, down to one record).
+inline constexpr std::size_t kLookAheadBytes = 64u << 20;
 
 // Reads the source table from its first record and the destination table in its stored
 // order (the order the copy inserted), pairing a record with the next destination row. A
