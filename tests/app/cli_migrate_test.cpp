@@ -201,51 +201,6 @@ TEST(MigrateCommand, TablesThatCannotArriveWholeAreToldAndTheStatusSaysSo) {
     }
 }
 
-// What a run leaves that must not depend on how many jobs copied: the JSON summary without
-// its times, the exit status, the error files and the verification of the destination.
-std::map<std::string, std::string> MigrateInJobs(const std::string& source,
-                                                 const std::string& jobs) {
-    testkit::TempDir dir("dorvask-jobs");
-    const std::string database = (dir / "d.fdb").string();
-    testkit::ProgramResult r =
-        testkit::RunIn(dir.path(), {kCli, "migrate", "--source", source, "--database", database,
-                                    "--create", "--charset", "UTF8", "--json", "--jobs", jobs});
-    auto here = [&](const std::string& text) {
-        const std::string no_times =
-            std::regex_replace(text, std::regex("\"seconds\":[-+.0-9eE]+"), "\"seconds\":_");
-        return std::regex_replace(no_times, std::regex(dir.path().string()), "<dir>");
-    };
-    std::map<std::string, std::string> left = {{"status", std::to_string(r.status)},
-                                               {"summary", here(r.out)}};
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        if (entry.path().extension() == ".TXT")
-            left["file " + entry.path().filename().string()] = testkit::ReadFile(entry.path());
-    }
-    r = testkit::RunIn(dir.path(), {kCli, "verify", "--source", source, "--database", database});
-    left["verify"] = std::to_string(r.status) + "\n" + here(r.out);
-    return left;
-}
-
-TEST(MigrateCommand, JobsGiveTheSameDestinationAndSummaryAsOneAtATime) {
-    DORVASK_REQUIRE_FIXTURES();
-    const std::string source = (testkit::FixturesDir() / "paradox" / "db").string();
-    const std::map<std::string, std::string> one = MigrateInJobs(source, "1");
-    EXPECT_EQ(MigrateInJobs(source, "2"), one);
-    ASSERT_TRUE(one.count("summary"));
-    EXPECT_EQ(Count(one.at("summary"), "\"source\":"), 11u) << one.at("summary");
-    EXPECT_EQ(one.at("verify").substr(0, 2), "0\n") << one.at("verify");
-
-    for (const char* wrong : {"0", "65", "two", "2x"}) {
-        testkit::ProgramResult r = testkit::RunIn(
-            fs::temp_directory_path(), {kCli, "migrate", "--source", source, "--database",
-                                        "/nonexistent/d.fdb", "--jobs", wrong});
-        EXPECT_EQ(r.status, 2) << wrong;
-        EXPECT_NE(r.err.find("--jobs takes a whole number from 1 to 64"), std::string::npos)
-            << wrong << "\n"
-            << r.err;
-    }
-}
-
 // The destination's forced writes and whether each of its own indexes is active.
 struct DestinationState {
     bool forced_writes = false;
@@ -325,6 +280,62 @@ TEST(MigrateCommand, CommitEveryTakesAWholeNumberOfRows) {
                   std::vector<std::string>{"1 tables: 25 records read, 25 inserted, 0 failed"})
             << every;
         fs::remove(run.dir / "d.fdb");
+    }
+}
+
+// What a run leaves that must not depend on how many jobs copied: the JSON summary without
+// its times, the exit status, the error files and the verification of the destination.
+std::map<std::string, std::string> MigrateInJobs(const std::string& source, const std::string& jobs,
+                                                 const std::vector<std::string>& extra = {}) {
+    testkit::TempDir dir("dorvask-jobs");
+    const std::string database = (dir / "d.fdb").string();
+    std::vector<std::string> args = {kCli,         "migrate", "--source", source,
+                                     "--database", database,  "--create", "--charset",
+                                     "UTF8",       "--json",  "--jobs",   jobs};
+    args.insert(args.end(), extra.begin(), extra.end());
+    testkit::ProgramResult r = testkit::RunIn(dir.path(), args);
+    auto here = [&](const std::string& text) {
+        const std::string no_times =
+            std::regex_replace(text, std::regex("\"seconds\":[-+.0-9eE]+"), "\"seconds\":_");
+        return std::regex_replace(no_times, std::regex(dir.path().string()), "<dir>");
+    };
+    std::map<std::string, std::string> left = {{"status", std::to_string(r.status)},
+                                               {"summary", here(r.out)}};
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().extension() == ".TXT")
+            left["file " + entry.path().filename().string()] = testkit::ReadFile(entry.path());
+    }
+    r = testkit::RunIn(dir.path(), {kCli, "verify", "--source", source, "--database", database});
+    left["verify"] = std::to_string(r.status) + "\n" + here(r.out);
+    const DestinationState state = ReadDestination(database);
+    left["forced writes"] = state.forced_writes ? "on" : "off";
+    for (const auto& [index, active] : state.index_active)
+        left["index " + index] = active ? "active" : "inactive";
+    return left;
+}
+
+TEST(MigrateCommand, JobsGiveTheSameDestinationAndSummaryAsOneAtATime) {
+    DORVASK_REQUIRE_FIXTURES();
+    const std::string source = (testkit::FixturesDir() / "paradox" / "db").string();
+    const std::map<std::string, std::string> one = MigrateInJobs(source, "1");
+    EXPECT_EQ(MigrateInJobs(source, "2"), one);
+    ASSERT_TRUE(one.count("summary"));
+    EXPECT_EQ(Count(one.at("summary"), "\"source\":"), 11u) << one.at("summary");
+    EXPECT_EQ(one.at("verify").substr(0, 2), "0\n") << one.at("verify");
+    // A fast load puts forced writes and the indexes back once every job is done.
+    const std::map<std::string, std::string> bulk = MigrateInJobs(source, "2", {"--bulk"});
+    EXPECT_EQ(bulk, MigrateInJobs(source, "1", {"--bulk"}));
+    EXPECT_EQ(bulk.at("forced writes"), "on");
+    EXPECT_EQ(bulk.at("verify"), one.at("verify"));
+
+    for (const char* wrong : {"0", "65", "two", "2x"}) {
+        testkit::ProgramResult r = testkit::RunIn(
+            fs::temp_directory_path(), {kCli, "migrate", "--source", source, "--database",
+                                        "/nonexistent/d.fdb", "--jobs", wrong});
+        EXPECT_EQ(r.status, 2) << wrong;
+        EXPECT_NE(r.err.find("--jobs takes a whole number from 1 to 64"), std::string::npos)
+            << wrong << "\n"
+            << r.err;
     }
 }
 
