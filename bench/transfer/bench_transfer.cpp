@@ -2,7 +2,8 @@
 // Paradox table of N mixed-type records (text, integer, number, money, BCD, date, timestamp,
 // logical, memo) with the test writer, then times, each into a fresh embedded database whose
 // table the migration itself created:
-//   - dorvask-cli migrate with its commit every 10 rows, and in bulk mode when it has one;
+//   - dorvask-cli migrate with its commit every 10 rows, and with --bulk (against a bare
+//     loader in one transaction with forced writes off, as --bulk loads);
 //   - a bare loader on the Firebird client API with the same commit policies;
 // with forced writes off (N rows) and on (--fw-rows rows, default N). Prints rows/s, the
 // copy/bare ratios and the migration's peak resident memory.
@@ -65,6 +66,7 @@ void WriteTable(const fs::path& dir, std::int64_t rows, const std::string& file 
 struct Child {
     int status = -1;
     long peak_rss_kib = 0;
+    double seconds = 0;  // from its start to its exit
     std::string output;
 };
 
@@ -72,6 +74,7 @@ struct Child {
 Child Run(const std::vector<std::string>& argv, const fs::path& out) {
     Child c;
     std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         std::freopen(out.c_str(), "w", stdout);
@@ -86,6 +89,7 @@ Child Run(const std::vector<std::string>& argv, const fs::path& out) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     c.peak_rss_kib = usage.ru_maxrss;
     std::ifstream in(out);
@@ -126,6 +130,9 @@ void FreshDatabase(const fs::path& work, const fs::path& shape, const fs::path& 
 struct Measure {
     double rows_per_s = 0;
     long peak_rss_kib = 0;
+    // Over the whole program, its structure steps and closing steps included (for --bulk:
+    // building the indexes, forced writes back on, the final flush).
+    double whole_rows_per_s = 0;
 };
 
 // The copy's own seconds, from its table line in the summary.
@@ -143,7 +150,8 @@ Measure TimedMigrate(const fs::path& work, const fs::path& source, const fs::pat
         double seconds = 0, rate = 0;
         fields >> read >> inserted >> failed >> seconds >> rate;
         if (c.status != 0 || failed != 0) break;
-        return {static_cast<double>(inserted) / seconds, c.peak_rss_kib};
+        return {static_cast<double>(inserted) / seconds, c.peak_rss_kib,
+                static_cast<double>(inserted) / c.seconds};
     }
     std::fprintf(stderr, "migrate failed (status %d):\n%s\n", c.status, c.output.c_str());
     std::exit(1);
@@ -272,9 +280,20 @@ int main(int argc, char** argv) {
         const double bare1_rate = static_cast<double>(bare1.rows) / bare1.seconds;
         Row("bare loader, one transaction", bare1_rate, 0, 0);
         if (bulk) {
+            // --bulk loads with forced writes off whatever the database had: its measure is
+            // a bare loader in one transaction with forced writes off.
+            double bare_off_rate = bare1_rate;
+            if (forced) {
+                FreshDatabase(work.path(), shape, db, false);
+                dorvask::bench::BareResult bare_off =
+                    dorvask::bench::LoadBare(source / "BENCH.DB", db.string(), "BENCH", 0);
+                bare_off_rate = static_cast<double>(bare_off.rows) / bare_off.seconds;
+                Row("bare loader, one transaction, fw off", bare_off_rate, 0, 0);
+            }
             FreshDatabase(work.path(), shape, db, forced);
             Measure b = TimedMigrate(work.path(), source, db, {"--bulk"});
-            Row("migrate --bulk (vs one transaction)", b.rows_per_s, bare1_rate, b.peak_rss_kib);
+            Row("migrate --bulk (vs one transaction)", b.rows_per_s, bare_off_rate, b.peak_rss_kib);
+            Row("migrate --bulk, whole program", b.whole_rows_per_s, bare_off_rate, 0);
         }
     }
     return 0;

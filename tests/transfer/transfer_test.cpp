@@ -140,6 +140,38 @@ TEST(Transfer, CopiesEveryRecordCommittingEveryTenRows) {
     EXPECT_EQ(m.Select("select count(*) from T")[0][0], "25");
 }
 
+TEST(Transfer, FastLoadFillsOnlyAnEmptiedTableAndPutsTheDatabaseBack) {
+    Migration m;
+    const PxTableSpec spec = IdName();
+    m.Table("T.DB", spec, Numbered(25));
+    testkit::WriteParadoxIndex(m.src / "T.X02", spec, {{2}, false, "", 0});
+    m.ToCreating();
+    m.Execute();
+    m.w().transfer.chkFastLoad.Checked = true;
+
+    m.host.answers = {true, false};  // copy, but keep the table's rows
+    TransferCounts c = m.Transfer("T.DB");
+    EXPECT_EQ(c.inserted, 0);
+    ASSERT_EQ(m.host.errors.size(), 1u);
+    EXPECT_NE(m.host.errors[0].find("Fast load is only for a table emptied"), std::string::npos)
+        << m.host.errors[0];
+    EXPECT_EQ(m.Select("select count(*) from T")[0][0], "0");
+    m.host.errors.clear();
+
+    std::vector<int> positions;
+    m.host.on_process_events = [&] { positions.push_back(m.w().transfer.ProgressBar1.Position); };
+    c = m.Transfer("T.DB");
+    EXPECT_EQ(c.inserted, 25);
+    EXPECT_TRUE(m.host.errors.empty()) << m.host.errors.front();
+    EXPECT_EQ(positions, std::vector<int>{25}) << "no commit before the 10,000th row";
+    EXPECT_EQ(m.Select("select mon$forced_writes from mon$database")[0][0], "1");
+    EXPECT_EQ(m.Select("select count(*), sum(coalesce(rdb$index_inactive, 0)) from rdb$indices "
+                       "where rdb$relation_name = 'T'"),
+              (std::vector<std::vector<std::string>>{{"2", "0"}}))
+        << "the key and the index on NAME, both active";
+    EXPECT_EQ(m.Select("select count(*) from T where NAME = 'name 7'")[0][0], "1");
+}
+
 TEST(Transfer, AFailedRowIsCountedReportedAndLogged) {
     Migration m;
     Rows rows = Numbered(10);
