@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -362,9 +363,15 @@ QPlainTextEdit* Binder::Memo(const std::string& name, bool fixed_font, bool foll
         *shown = c.Lines;
         if (follow_end) {
             memo->moveCursor(QTextCursor::End);
-            memo->ensureCursorVisible();
-            // The lines' beginnings (a table's name) stay in view, not a long line's end.
-            memo->horizontalScrollBar()->setValue(0);
+            // The scroll ranges follow the new text only once the layout has run (a long
+            // line brings the horizontal bar, which covers the last line): scroll then.
+            auto show_end = [memo] {
+                memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+                // The lines' beginnings (a table's name) stay in view, not a long line's end.
+                memo->horizontalScrollBar()->setValue(0);
+            };
+            show_end();
+            QTimer::singleShot(0, memo, show_end);
         }
     });
     return memo;

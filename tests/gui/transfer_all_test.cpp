@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextCursor>
 
 #include "dest/query.h"
 #include "dest/transaction.h"
@@ -67,7 +68,17 @@ TEST(GuiTransferAll, EveryTableArrivesAndTheReportEndsWithASummary) {
     EXPECT_TRUE(f.Find<QPushButton>("btnNext")->isEnabled() == false);
     EXPECT_TRUE(f.Find<QPushButton>("btnPrev")->isEnabled());
 
+    // The report ends in view: its last line whole, above the horizontal scroll bar.
+    auto* memo = f.Find<QPlainTextEdit>("memReport");
+    QTest::qWait(10);
+    QTextCursor end(memo->document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_LE(memo->cursorRect(end).bottom(), memo->viewport()->height());
+    // Twice the start size, so the picture holds the whole summary.
+    const QSize start_size = f.window->size();
+    f.window->resize(start_size * 2);
     SaveScreenshot(*f.window, "page-6-transfer-all.png");
+    f.window->resize(start_size);
 
     // A second run stopped with its button: it ends after a commit, before the last table.
     bool clicked = false;
