@@ -1,6 +1,7 @@
 #include "transfer/transfer_all.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "model/text.h"
 
@@ -144,6 +145,13 @@ void TransferAll::btnTransferAllClick(const source::SourceId& source, const std:
     const std::vector<std::string> summary = SummaryLines(result_);
     report.insert(report.end(), summary.begin(), summary.end());
     if (!fast_load_error.empty()) report.push_back("Fast load: " + fast_load_error);
+    // The run ends with where its failed rows went, as the copy of one table does.
+    for (const TableCopyResult& r : result_.tables) {
+        if (!r.counts.error_file.empty()) {
+            report.push_back("Look for records with errors in file " +
+                             std::filesystem::absolute(r.counts.error_file).string());
+        }
+    }
     page_.memReport.Lines = report;
     if (!fast_load_error.empty()) host_.ShowError(fast_load_error);
     host_.ShowMessage(std::to_string(result_.inserted) + " records from " +

@@ -73,6 +73,14 @@ TEST(GuiTransferPage, TheErrorFileGoesBesideTheDescriptionFile) {
     EXPECT_EQ(testkit::ReadFile(file), "notes of the user\n");
     EXPECT_EQ(LastLine(f.Find<QPlainTextEdit>("memReport")->toPlainText()),
               "Look for records with errors in file " + (project / "CUSTOMER.errors.TXT").string());
+
+    // Transfer All without emptying: CUSTOMER's rows fail again, and the run's report ends
+    // with its error file after the summary.
+    f.boxes->replies = {true, false};
+    f.Click("btnTransferAll");
+    EXPECT_EQ(LastLine(f.Find<QPlainTextEdit>("memReport")->toPlainText()),
+              "Look for records with errors in file " + (project / "CUSTOMER.errors.TXT").string());
+    EXPECT_FALSE(fs::exists(elsewhere / "CUSTOMER.errors.TXT"));
     ASSERT_EQ(chdir(old_cwd.c_str()), 0);
 }
 
