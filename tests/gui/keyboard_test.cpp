@@ -141,6 +141,25 @@ TEST(GuiKeyboard, AllSixPagesWithoutTheMouseEndWithTheRowsInTheDatabase) {
     }
     EXPECT_EQ(f.Single("select count(*) from rdb$relations where rdb$relation_name = 'GENERAL'"),
               "0");
+
+    // One table again: chosen in the source list with the arrow keys, copied with
+    // "Transfer Data".
+    f.boxes->boxes.clear();
+    f.TabTo("lbxSTableNames");
+    auto* sources = f.Find<QListWidget>("lbxSTableNames");
+    f.Key(Qt::Key_Home);
+    while (sources->currentItem() && sources->currentItem()->text() != "CUSTOMER.DB" &&
+           sources->currentRow() + 1 < sources->count())
+        f.Key(Qt::Key_Down);
+    ASSERT_EQ(sources->currentItem()->text(), "CUSTOMER.DB");
+    EXPECT_EQ(f.Find<QListWidget>("lbxDTableNames")->currentItem()->text(), "CUSTOMER");
+    f.TabTo("btnTransferQuery");
+    f.Key(Qt::Key_Space);
+    EXPECT_EQ(f.boxes->Texts(),
+              (std::vector<std::string>{"Copy 20 records from CUSTOMER.DB to CUSTOMER ?",
+                                        "Empty table CUSTOMER before data transfer?",
+                                        "20 records from 20 were inserted"}));
+    EXPECT_EQ(f.Single("select count(*) from CUSTOMER"), "20");
 }
 
 }  // namespace
