@@ -416,6 +416,12 @@ int Migrate(const Args& args) {
             throw Stop(std::string("--bulk: ") + e.what());
         }
     }
+    // Whatever way the run leaves, the database is put back (errors told below, or dropped
+    // when something else already ends the run).
+    struct FastLoadGuard {
+        TransferPage& page;
+        ~FastLoadGuard() { page.DropFastLoad(); }
+    } fast_load_guard{tp};
     summary.copy = CopyAllTablesInJobs(tp, w.Tables, w.Fields, w.Warnings, jobs, callbacks);
     if (bulk) {
         // Put back whatever the copy did, also after a failed table or a lost connection.
