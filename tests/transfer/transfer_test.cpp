@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -497,11 +498,13 @@ TEST(Transfer, AnUnreadableMemoFileEmptiesNothingUnlessTheFieldsMayBeNull) {
     }
 }
 
-// A disk that fills up mid-copy, as the server reports it.
-void FailExecutionsAfter(int executions) {
+// A disk that fills up mid-copy, as the server reports it; `failures` executions fail, the
+// ones after them pass again (the disk freed).
+void FailExecutionsAfter(int executions, int failures = std::numeric_limits<int>::max()) {
     auto count = std::make_shared<std::atomic<int>>(0);
-    dest::SetExecuteFault([count, executions] {
-        if (++*count > executions) {
+    dest::SetExecuteFault([count, executions, failures] {
+        const int n = ++*count;
+        if (n > executions && n - executions <= failures) {
             throw dest::DatabaseError(
                 "I/O error during \"write\" operation for file \"/data/dest.fdb\"\n"
                 "-Error while trying to write to file\n-No space left on device",
@@ -530,6 +533,28 @@ TEST(Transfer, ADatabaseErrorStopsTheCopyAtOnce) {
     ASSERT_EQ(m.host.errors.size(), 1u);
     EXPECT_NE(m.host.errors[0].find("No space left on device"), std::string::npos);
     EXPECT_EQ(m.Select("select count(*) from T")[0][0], "19");
+}
+
+TEST(Transfer, AFastLoadEndedByADatabaseErrorStillPutsTheDatabaseBack) {
+    Migration m;
+    const PxTableSpec spec = IdName();
+    m.Table("T.DB", spec, Numbered(40));
+    testkit::WriteParadoxIndex(m.src / "T.X02", spec, {{2}, false, "", 0});
+    m.ToCreating();
+    m.Execute();
+    m.w().transfer.chkFastLoad.Checked = true;
+    NoFault no_fault;
+    FailExecutionsAfter(30, 1);  // past the emptying and the load's own statements
+    TransferCounts c = m.Transfer("T.DB");
+    dest::SetExecuteFault(nullptr);
+    EXPECT_TRUE(c.fatal);
+    EXPECT_EQ(c.inserted, 0) << "no commit came before the error";
+    ASSERT_EQ(m.host.errors.size(), 1u);
+    EXPECT_NE(m.host.errors[0].find("No space left on device"), std::string::npos);
+    EXPECT_EQ(m.Select("select mon$forced_writes from mon$database")[0][0], "1");
+    EXPECT_EQ(m.Select("select count(*), sum(coalesce(rdb$index_inactive, 0)) from rdb$indices "
+                       "where rdb$relation_name = 'T'"),
+              (std::vector<std::vector<std::string>>{{"2", "0"}}));
 }
 
 TEST(Transfer, RowErrorsAndDatabaseErrorsAreToldApart) {
