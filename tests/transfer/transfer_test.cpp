@@ -173,6 +173,35 @@ TEST(Transfer, FastLoadFillsOnlyAnEmptiedTableAndPutsTheDatabaseBack) {
     EXPECT_EQ(m.Select("select count(*) from T where NAME = 'name 7'")[0][0], "1");
 }
 
+TEST(Transfer, TransferAllFastLoadsOnlyTablesItEmpties) {
+    Migration m;
+    const PxTableSpec spec = IdName();
+    m.Table("T.DB", spec, Numbered(25));
+    testkit::WriteParadoxIndex(m.src / "T.X02", spec, {{2}, false, "", 0});
+    m.Table("U.DB", spec, Numbered(5));
+    m.ToCreating();
+    m.Execute();
+    m.w().transfer.chkFastLoad.Checked = true;
+
+    m.host.answers = {true, false};  // copy, but keep the tables' rows
+    m.w().Fire("btnTransferAll");
+    ASSERT_EQ(m.host.messages.size(), 1u);
+    EXPECT_NE(m.host.messages[0].find("Fast load is only for tables emptied"), std::string::npos)
+        << m.host.messages[0];
+    EXPECT_EQ(m.Select("select count(*) from T")[0][0], "0");
+    EXPECT_TRUE(m.w().transfer.chkEmptyTable.Checked) << "the check box keeps its state";
+    m.host.messages.clear();
+
+    m.host.answers = {true, true};
+    m.w().Fire("btnTransferAll");
+    EXPECT_TRUE(m.host.errors.empty()) << m.host.errors.front();
+    EXPECT_EQ(m.w().transfer_all.LastResult().inserted, 30);
+    EXPECT_EQ(m.Select("select mon$forced_writes from mon$database")[0][0], "1");
+    EXPECT_EQ(m.Select("select count(*), sum(coalesce(rdb$index_inactive, 0)) from rdb$indices "
+                       "where rdb$relation_name in ('T', 'U')"),
+              (std::vector<std::vector<std::string>>{{"3", "0"}}));
+}
+
 TEST(Transfer, AFailedRowIsCountedReportedAndLogged) {
     Migration m;
     Rows rows = Numbered(10);
