@@ -117,6 +117,9 @@ BulkLoad::BulkLoad(const Database& database, const std::vector<std::string>& tab
     }
     tr.Commit();
     db.Close();
+    // A table named twice would have its indexes built twice at the end.
+    std::sort(indexes_.begin(), indexes_.end());
+    indexes_.erase(std::unique(indexes_.begin(), indexes_.end()), indexes_.end());
 
     std::string error;
     try {
@@ -131,12 +134,12 @@ BulkLoad::BulkLoad(const Database& database, const std::vector<std::string>& tab
                 q.SetText("ALTER INDEX " + QuoteIdentifier(indexes_[done]) + " INACTIVE");
                 q.Execute();
                 tr.Commit();
-            } catch (const DatabaseError&) {
+            } catch (const std::exception&) {
                 indexes_.resize(done);  // the rest were never made inactive
                 throw;
             }
         }
-    } catch (const DatabaseError& e) {
+    } catch (const std::exception& e) {
         error = e.what();
     }
     db.Close();
