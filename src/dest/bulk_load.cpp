@@ -14,6 +14,7 @@
 #include "dest/database_error.h"
 #include "dest/fb_client.h"
 #include "dest/query.h"
+#include "dest/settings.h"
 #include "dest/transaction.h"
 #include "model/identifiers.h"
 #include "model/text.h"
@@ -36,12 +37,6 @@ void Attach(Database& db, const std::string& name, const std::vector<std::string
     db.DBParams = params;
     db.SQLDialect = dialect;
     db.Open();
-}
-
-// A plain file path, not "host:path" or "host/port:path" ("C:..." is a drive letter).
-bool IsLocalFile(const std::string& name) {
-    const std::size_t colon = name.find(':');
-    return colon == std::string::npos || colon == 1;
 }
 
 // Indexes that only speed up reading: neither unique nor behind a constraint, and active.
@@ -85,7 +80,7 @@ void SetForcedWrites(const Database& database, bool on) {
 }
 
 void SyncDatabaseFile(const Database& database) {
-    if (!IsLocalFile(database.DBName)) return;
+    if (IsServerDatabase(database.DBName)) return;
     const int fd = ::open(database.DBName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;  // an alias of the engine's configuration, not a file here
     const int result = ::fsync(fd);

@@ -33,6 +33,11 @@ std::filesystem::path UserConfigDir() {
 
 }  // namespace
 
+bool IsServerDatabase(std::string_view database) {
+    const std::size_t colon = database.find(':');
+    return colon != std::string_view::npos && colon > 1;
+}
+
 int DialectFromText(std::string_view text) {
     std::string s = text::TrimBlanks(text);
     const char* begin = s.data();

@@ -20,6 +20,10 @@ struct DestinationSettings {
     int dialect = 3;        // 1..3
 };
 
+// The database is named on a server ("host:path", "host/port:path"), not as a file here;
+// "C:..." is a drive letter, not a host.
+bool IsServerDatabase(std::string_view database);
+
 // The dialect as typed: a whole number is that number, any other text reads as 1.
 int DialectFromText(std::string_view text);
 

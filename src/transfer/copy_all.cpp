@@ -9,10 +9,6 @@ namespace dorvask {
 
 namespace {
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The page's hooks for one run, given back as they were whatever happens.
 struct PageHooks {
     TransferPage& page;

@@ -19,11 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-constexpr auto kProgressInterval = std::chrono::milliseconds(250);
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A job asks and tells nobody: the run's questions were answered before it started (a
 // missing memo file the options left open stops that table), and the calling thread says

@@ -54,7 +54,8 @@ bool LooksLikeErrorFile(const fs::path& file) {
 }
 
 std::string ChooseErrorFileName(const std::string& table, const fs::path& source_dir,
-                                const fs::path& dir) {
+                                const fs::path& dir,
+                                const std::function<bool(const std::string&)>& in_use) {
     const std::string plain = ErrorFileName(table);
     const std::string stem = plain.substr(0, plain.size() - 4);
     const bool in_source_dir = SameDirectory(dir.empty() ? fs::current_path() : dir, source_dir);
@@ -62,6 +63,7 @@ std::string ChooseErrorFileName(const std::string& table, const fs::path& source
         const std::string file =
             n == 0 ? plain : stem + ".errors" + (n > 1 ? std::to_string(n) : "") + ".TXT";
         const std::string name = dir.empty() ? file : (dir / file).string();
+        if (in_use && in_use(name)) continue;
         std::error_code ec;
         const fs::file_status status = fs::symlink_status(name, ec);
         if (!fs::exists(status)) return name;
@@ -93,16 +95,10 @@ std::set<std::string> open_names;
 void ErrorFile::Write(std::int64_t row, const std::string& key_text) {
     if (!out_.is_open()) {
         std::lock_guard<std::mutex> lock(open_names_mutex);
-        std::string name = ChooseErrorFileName(table_, source_dir_, dir_);
-        // A renamed candidate must be free on disk as well.
-        for (int n = 2;
-             open_names.count(fs::absolute(name).string()) > 0 || (n > 2 && fs::exists(name));
-             ++n) {
-            const std::string plain = ErrorFileName(table_);
-            const std::string file =
-                plain.substr(0, plain.size() - 4) + ".errors" + std::to_string(n) + ".TXT";
-            name = dir_.empty() ? file : (dir_ / file).string();
-        }
+        const std::string name =
+            ChooseErrorFileName(table_, source_dir_, dir_, [](const std::string& candidate) {
+                return open_names.count(fs::absolute(candidate).string()) > 0;
+            });
         out_.open(name, std::ios::binary | std::ios::trunc);
         if (!out_) throw std::runtime_error("Cannot create the error file " + name);
         name_ = name;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace dorvask {
@@ -22,9 +23,11 @@ bool LooksLikeErrorFile(const std::filesystem::path& file);
 // The name to write the table's error file under, in `dir` (the current directory when
 // empty): the plain name unless that file exists and is not an earlier error file or lies in
 // `source_dir` (the directory the run reads); then the first free or earlier-error-file name
-// of TABLE.errors.TXT, TABLE.errors2.TXT, ... With a `dir` the name includes it.
+// of TABLE.errors.TXT, TABLE.errors2.TXT, ... With a `dir` the name includes it. A name for
+// which `in_use` says true (a file another copy of this run writes) is passed over.
 std::string ChooseErrorFileName(const std::string& table, const std::filesystem::path& source_dir,
-                                const std::filesystem::path& dir = {});
+                                const std::filesystem::path& dir = {},
+                                const std::function<bool(const std::string&)>& in_use = {});
 
 class ErrorFile {
   public:

@@ -3,10 +3,19 @@
 // table and for a whole run. Pure functions of counts and elapsed seconds, so the command
 // line's progress line and the Transfer page's rate label say the same thing.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace dorvask {
+
+// How often progress is said: often enough to read, rarely enough to cost nothing next to
+// the rows.
+constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 struct ProgressFigures {
     std::int64_t done = 0;

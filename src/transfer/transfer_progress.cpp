@@ -5,14 +5,6 @@
 
 namespace dorvask {
 
-namespace {
-
-// The rate label changes a few times a second at most: often enough to read, rarely enough
-// to cost nothing next to the rows.
-constexpr auto kRateInterval = std::chrono::milliseconds(250);
-
-}  // namespace
-
 void TransferPage::StartProgress() {
     ProgressBar1.Min = 0;
     ProgressBar1.Max = static_cast<int>(counts_.records);
@@ -29,7 +21,7 @@ void TransferPage::ShowProgress(std::int64_t rows, bool last) {
     if (rows > ProgressBar1.Max) ProgressBar1.Max = static_cast<int>(rows);
     ProgressBar1.Position = static_cast<int>(rows);
     const auto now = std::chrono::steady_clock::now();
-    if (last || now - rate_shown_ >= kRateInterval) {
+    if (last || now - rate_shown_ >= kProgressInterval) {
         rate_shown_ = now;
         lblRowsPerSecond.Caption = RateText(
             {rows, counts_.records, std::chrono::duration<double>(now - progress_start_).count()});

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "app/cli/args.h"
@@ -141,29 +143,30 @@ void ChooseOption(Wizard& w, const std::string& value, const char* option,
     throw UsageError("unknown value '" + value + "' of --" + option);
 }
 
+// The whole number `text` says when it is one from `low` to `high`, else nothing.
+std::optional<int> WholeNumber(const std::string& text, int low, int high) {
+    int n = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, n);
+    if (ec != std::errc() || at != end || n < low || n > high) return std::nullopt;
+    return n;
+}
+
 // --commit-every N: a whole number of at least 1; 0 leaves the copy's own rule.
 int CommitEvery(const Args& args) {
     const auto value = args.Value("commit-every");
     if (!value) return 0;
-    int n = 0;
-    const char* end = value->data() + value->size();
-    const auto [at, ec] = std::from_chars(value->data(), end, n);
-    if (ec != std::errc() || at != end || n < 1) {
+    const auto n = WholeNumber(*value, 1, std::numeric_limits<int>::max());
+    if (!n) {
         throw UsageError("--commit-every needs a whole number of rows of at least 1, not '" +
                          *value + "'");
     }
-    return n;
+    return *n;
 }
 
 bool LocalFileExists(const std::string& database) {
     std::error_code ec;
     return std::filesystem::exists(database, ec);
-}
-
-bool IsRemote(const std::string& database) {
-    // "C:..." is a drive letter, not a host.
-    const std::size_t colon = database.find(':');
-    return colon != std::string::npos && colon > 1;
 }
 
 // The last line of a server message names the cause most precisely ("-Table T already
@@ -189,11 +192,9 @@ bool ExistsAlready(const std::string& message) {
 }
 
 int JobCount(const std::string& text) {
-    int jobs = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    if (ec != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 64)
-        throw UsageError("--jobs takes a whole number from 1 to 64, not '" + text + "'");
-    return jobs;
+    const auto jobs = WholeNumber(text, 1, 64);
+    if (!jobs) throw UsageError("--jobs takes a whole number from 1 to 64, not '" + text + "'");
+    return *jobs;
 }
 
 // Says what a person reads on standard output; nothing with --json or --quiet.
@@ -269,7 +270,7 @@ int Migrate(const Args& args) {
     say << "Source       " << (by_alias ? "alias " : "") << source_id.name << "\n";
     std::string destination_line = "Destination  " + settings.database;
     bool exists = LocalFileExists(settings.database);
-    if (!exists && IsRemote(settings.database)) {
+    if (!exists && dest::IsServerDatabase(settings.database)) {
         dest::Database probe;
         exists = dest::CheckDestination(probe, db.Settings()).ok;
     }
@@ -376,7 +377,7 @@ int Migrate(const Args& args) {
         callbacks.progress = [&, last](const std::string& table, const ProgressFigures& figures,
                                        const ProgressFigures& run) mutable {
             const auto now = std::chrono::steady_clock::now();
-            if (now - last < std::chrono::milliseconds(250)) return;
+            if (now - last < kProgressInterval) return;
             last = now;
             std::cerr << "\r\033[K" << ProgressLine(table, figures, run) << std::flush;
         };
