@@ -1,6 +1,7 @@
 #pragma once
 // The proof of a copy: every record of a source table against the rows of its destination
-// table, value by value, both read as streams so that memory stays flat in table size.
+// table, value by value. A table with a primary key is read as two streams, so that memory
+// stays flat in table size; the rows of a table without one are matched by their values.
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,9 @@ struct RowDifference {
     std::string column;    // the destination column
     std::string source;    // as ShowValue gives them
     std::string destination;
+    // The destination holds the number rounded to its column's places; then `source` and
+    // `destination` are the two numbers as they are written.
+    bool rounded = false;
 };
 
 struct TableVerification {
@@ -29,11 +33,24 @@ struct TableVerification {
     std::int64_t equal = 0;
     std::int64_t different = 0;              // rows with at least one value that did not arrive
     std::int64_t missing = 0;                // source records with no row in the destination
+    std::int64_t unreadable = 0;             // source records that could not be read
     std::vector<RowDifference> differences;  // the first few
     std::vector<std::int64_t> missing_rows;  // the first few record numbers
+    std::vector<std::int64_t> unreadable_rows;
+    std::string note;  // why records cannot be read, when the table says (a missing memo file)
 
     // Every record arrived as it is, and the destination holds nothing else.
     bool Intact() const { return equal == source_rows && destination_rows == source_rows; }
+};
+
+// How the source is read, as the copy read it.
+struct VerifyOptions {
+    // The fields of a missing memo file read as NULL; without it the records that have such
+    // a value cannot be read.
+    bool missing_memos_null = false;
+    // A value the source cannot read is NULL, as the copy sent it; without it its record
+    // cannot be read (the copy failed it) and is counted apart.
+    bool bad_values_null = false;
 };
 
 // How many differences and missing records a verification keeps to show.
@@ -45,13 +62,19 @@ inline constexpr std::size_t kLookAhead = 1000;
 // The most value bytes held for that search (large blobs shorten it, down to one record).
 inline constexpr std::size_t kLookAheadBytes = 64u << 20;
 
-// Reads the source table from its first record and the destination table in its stored
-// order (the order the copy inserted), pairing a record with the next destination row. A
-// record whose key does not match that row while one of the next kLookAhead records' does,
-// or that cannot be read, is missing (the copy failed it); any other pair is compared value
-// by value. The query is used on the destination's open connection and transaction. Raises
-// for a destination table that cannot be read or has fewer columns than the source fields.
+// A table with a primary key: reads the source table from its first record and the
+// destination table in its stored order (the order the copy inserted), pairing a record with
+// the next destination row. A record whose key does not match that row while one of the
+// next kLookAhead records' does is missing (the copy failed it); any other pair is compared
+// value by value.
+// A table without one: every record is matched with a destination row of the same values,
+// whatever their order (a multiset; 16 bytes of memory a row); the records left over are
+// paired with the rows left over, in order, as different, and the rest are missing.
+// A record that cannot be read is neither: it is counted apart. The query is used on the
+// destination's open connection and transaction. Raises for a destination table that cannot
+// be read or has fewer columns than the source fields.
 TableVerification VerifyTable(source::SourceTable& table, dest::Query& query,
-                              const std::string& destination_table);
+                              const std::string& destination_table,
+                              const VerifyOptions& options = {});
 
 }  // namespace dorvask::verify

@@ -1,7 +1,6 @@
 #include "verify/value_match.h"
 
-#include <algorithm>
-#include <cmath>
+#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
@@ -11,10 +10,114 @@ namespace dorvask::verify {
 
 namespace {
 
+// The significant digits of a number compared exactly: as many as a double keeps.
+constexpr std::size_t kExactDigits = 17;
+
+// The form every NULL-like value shares; no real value's form starts with this byte.
+const std::string kNull = "\x01NULL";
+
 std::string RTrim(std::string s) {
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     return s;
+}
+
+bool IsText(int type) {
+    return type == ftString || type == ftMemo || type == ftFmtMemo;
+}
+
+bool IsNumber(int type) {
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc ||
+           type == ftFloat || type == ftCurrency || type == ftBCD;
+}
+
+// A decimal number: ±digits × 10^exponent, the digits without leading or trailing zeros
+// (none for zero).
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+void Normalize(Decimal& d) {
+    const std::size_t first = d.digits.find_first_not_of('0');
+    d.digits.erase(0, first == std::string::npos ? d.digits.size() : first);
+    while (!d.digits.empty() && d.digits.back() == '0') {
+        d.digits.pop_back();
+        ++d.exponent;
+    }
+    if (d.digits.empty()) d = Decimal{};
+}
+
+// "-12.50", "7", "1.5e+20"; nothing for any other text.
+std::optional<Decimal> ParseDecimal(std::string_view s) {
+    Decimal d;
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) d.negative = s[i++] == '-';
+    bool point = false, any = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            d.digits += c;
+            any = true;
+            if (point) --d.exponent;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        int power = 0;
+        const char* from = s.data() + i + 1;
+        if (from < s.data() + s.size() && *from == '+') ++from;
+        auto [end, ec] = std::from_chars(from, s.data() + s.size(), power);
+        if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+        d.exponent += power;
+        i = s.size();
+    }
+    if (i != s.size()) return std::nullopt;
+    Normalize(d);
+    return d;
+}
+
+std::string Form(const Decimal& d) {
+    if (d.digits.empty()) return "0";
+    return (d.negative ? "-" : "") + d.digits + "e" + std::to_string(d.exponent);
+}
+
+// The number rounded half away from zero to `places` decimal places.
+Decimal RoundTo(Decimal d, int places) {
+    if (d.digits.empty() || d.exponent >= -places) return d;
+    const auto drop = static_cast<std::size_t>(-places - d.exponent);
+    if (d.digits.size() <= drop) d.digits.insert(0, drop + 1 - d.digits.size(), '0');
+    bool up = d.digits[d.digits.size() - drop] >= '5';
+    d.digits.resize(d.digits.size() - drop);
+    d.exponent = -places;
+    for (std::size_t k = d.digits.size(); up;) {
+        if (k == 0) {
+            d.digits.insert(0, 1, '1');
+            break;
+        }
+        char& c = d.digits[--k];
+        up = c == '9';
+        c = up ? '0' : static_cast<char>(c + 1);
+    }
+    Normalize(d);
+    return d;
+}
+
+// The double a text reads as, in the shortest text that reads back as it.
+std::optional<std::string> DoubleForm(const std::string& s) {
+    double value = 0;
+    const char* from = s.data() + (!s.empty() && s[0] == '+' ? 1 : 0);
+    auto [end, ec] = std::from_chars(from, s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    char buffer[64];
+    auto [out, ok] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ok != std::errc()) return std::nullopt;
+    return std::string(buffer, out);
 }
 
 // Milliseconds of a time text "HH:MM:SS", "HH:MM:SS.mmm" or the server's "HH:MM:SS.ffff".
@@ -27,38 +130,52 @@ long long Msec(const std::string& t) {
     return ((h * 60LL + m) * 60 + s) * 1000 + std::stoll(f.substr(0, 3)) + (f[3] >= '5' ? 1 : 0);
 }
 
-// Equal to `places` decimals, or (places < 0) to 12 significant digits.
-bool NearlyEqual(const std::string& a, const std::string& b, double places = -1) {
-    double x = std::stod(a), y = std::stod(b);
-    if (places >= 0) {
-        double f = std::pow(10.0, places);
-        return std::llround(x * f) == std::llround(y * f);
-    }
-    return std::fabs(x - y) <= 1e-12 * std::max({1.0, std::fabs(x), std::fabs(y)});
+// A date, or a date and time ("2024-03-01", "2024-03-01T13:05:09", the server's
+// "2024-03-01 13:05:09.2500"): the date and the milliseconds of a time that is not
+// midnight. A date up to 2 January of year 1 may arrive as NULL.
+std::string MomentForm(const std::string& s) {
+    const std::string day = s.substr(0, 10);
+    if (day <= "0001-01-02") return kNull;
+    if (s.size() <= 11) return day;
+    const long long msec = Msec(s.substr(11));
+    return msec == 0 ? day : day + "|" + std::to_string(msec);
 }
 
-bool IsText(int type) {
-    return type == ftString || type == ftMemo || type == ftFmtMemo;
-}
-
-bool SameValue(int type, const std::string& s, const std::string& d) {
+std::string ValueForm(int type, const std::string& s) {
     switch (type) {
         case ftString:
-            return RTrim(s) == RTrim(d);
-        case ftFloat:
-            return NearlyEqual(s, d);
+            return RTrim(s);
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
         case ftCurrency:
-        case ftBCD:
-            return NearlyEqual(s, d, 2);
-        case ftBoolean:
-            return (s == "true" ? "1" : "0") == RTrim(d);
+        case ftBCD: {
+            std::optional<Decimal> d = ParseDecimal(s);
+            if (!d) return "?" + s;
+            // No column keeps more digits exactly than a double does (a BCD written from a
+            // double shows more): beyond them a number is the double nearest to it.
+            if (d->digits.size() > kExactDigits) d = ParseDecimal(DoubleForm(s).value_or(s));
+            return d ? Form(*d) : "?" + s;
+        }
+        case ftFloat: {
+            const std::optional<std::string> form = DoubleForm(s);
+            const std::optional<Decimal> d = form ? ParseDecimal(*form) : std::nullopt;
+            return d ? Form(*d) : "?" + s;
+        }
+        case ftBoolean: {
+            const std::string b = RTrim(s);
+            if (b == "true" || b == "TRUE" || b == "1") return "1";
+            if (b == "false" || b == "FALSE" || b == "0") return "0";
+            return "?" + s;
+        }
         case ftTime:
-            return Msec(s) == Msec(d);
+            return std::to_string(Msec(s));
+        case ftDate:
         case ftDateTime:
-            return s.substr(0, 10) == d.substr(0, 10) && s.size() > 11 && d.size() > 11 &&
-                   Msec(s.substr(11)) == Msec(d.substr(11));
+            return MomentForm(s);
         default:
-            return s == d;
+            return s;
     }
 }
 
@@ -72,18 +189,31 @@ std::size_t Utf8Prefix(const std::string& s, std::size_t chars) {
     return i;
 }
 
-bool ValueArrived(int type, const ValueText& src, const ValueText& dst) {
-    if (!src) return !dst || RTrim(*dst).empty();
-    const std::string& s = *src;
-    if (!dst) {
-        if (s.empty() && (IsText(type) || IsBinaryFieldType(type))) return true;
-        return (type == ftDate || type == ftDateTime) && s.substr(0, 10) <= "0001-01-02";
+std::string Canonical(int type, const ValueText& value, Side side) {
+    if (!value) return kNull;
+    const std::string& s = *value;
+    if (side == Side::kDestination ? RTrim(s).empty()
+                                   : s.empty() && (IsText(type) || IsBinaryFieldType(type))) {
+        return kNull;
     }
     try {
-        return SameValue(type, s, *dst);
+        return ValueForm(type, s);
     } catch (const std::exception&) {
-        return false;  // a text that is no number or time where one belongs
+        return "?" + s;  // a text that is no number or time where one belongs
     }
+}
+
+bool ValueArrived(int type, const ValueText& src, const ValueText& dst) {
+    return Canonical(type, src, Side::kSource) == Canonical(type, dst, Side::kDestination);
+}
+
+bool Rounded(int type, const ValueText& src, const ValueText& dst) {
+    if (!IsNumber(type) || !src || !dst) return false;
+    const std::optional<Decimal> s = ParseDecimal(*src), d = ParseDecimal(*dst);
+    const std::size_t point = dst->find('.');
+    if (!s || !d || dst->find_first_of("eE") != std::string::npos) return false;
+    const int places = point == std::string::npos ? 0 : static_cast<int>(dst->size() - point - 1);
+    return Form(*s) != Form(*d) && Form(RoundTo(*s, places)) == Form(*d);
 }
 
 std::string ShowValue(int type, const ValueText& value) {

@@ -30,7 +30,18 @@ TEST(ValueArrived, FollowsTheCopysTypeMapping) {
         {ftFloat, "1.5", "not a number", false},
         {ftCurrency, "12.3400", "12.34", true},  // DECIMAL ( 9, 2 )
         {ftCurrency, "12.3400", "12.35", false},
+        {ftCurrency, "12.3456", "12.35", false},  // the column's rounding is a change
         {ftBCD, "-12.50", "-12.5", true},
+        {ftBCD, "13.123457", "13.12", false},
+        {ftBCD, "1.123456789012", "1.123456789012", true},  // in a DOUBLE PRECISION
+        // Written from a double: more digits than any column keeps, the double nearest them.
+        {ftBCD, "0.12299999999999999800000000000000", "0.123", true},
+        {ftBCD, "150000000000000000000", "1.5e+20", true},
+        {ftFloat, "2.5", "2.500000", true},  // in a NUMERIC ( 18, 6 )
+        {ftFloat, "3.1234567", "3.123457", false},
+        {ftInteger, "7", "7.0000", true},
+        {ftDate, "2024-03-01", "2024-03-01 00:00:00", true},  // in a TIMESTAMP
+        {ftDate, "2024-03-01", "2024-03-01 12:00:00", false},
         {ftBoolean, "true", "1", true},
         {ftBoolean, "false", "0", true},
         {ftBoolean, "true", "0", false},
@@ -51,6 +62,24 @@ TEST(ValueArrived, FollowsTheCopysTypeMapping) {
             << FieldTypeName(c.type) << " " << ShowValue(c.type, c.src) << " -> "
             << ShowValue(c.type, c.dst);
     }
+}
+
+TEST(ValueArrived, TellsARoundedNumberFromAnotherOne) {
+    struct Case {
+        int type;
+        const char* src;
+        const char* dst;
+        bool rounded;
+    };
+    const Case cases[] = {
+        {ftBCD, "13.123457", "13.12", true}, {ftCurrency, "-0.125", "-0.13", true},
+        {ftBCD, "9.996", "10.00", true},     {ftFloat, "2.675", "2.68", true},
+        {ftInteger, "7", "7", false},        {ftBCD, "13.123457", "13.13", false},
+        {ftBCD, "12.5", "12.50", false},     {ftString, "1.25", "1.3", false},
+        {ftBCD, "0.004", "0.00", true},      {ftBCD, "0.004", "0.01", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Rounded(c.type, c.src, c.dst), c.rounded) << c.src << " -> " << c.dst;
 }
 
 TEST(ShowValue, KeepsLongAndBinaryValuesReadable) {

@@ -35,6 +35,27 @@ void Execute(const std::string& database, const std::vector<std::string>& statem
     db.Close();
 }
 
+// The first column of every row a query gives, as text.
+std::vector<std::string> Select(const std::string& database, const std::string& sql) {
+    dest::Database db;
+    db.DBName = database;
+    db.DBParams = {"user_name=SYSDBA", "password=", "sql_dialect=3", "lc_ctype=UTF8"};
+    db.Open();
+    std::vector<std::string> values;
+    {
+        dest::Transaction tr(db);
+        dest::Query q(db, tr);
+        tr.Start();
+        q.SetText(sql);
+        for (q.Execute(); !q.Eof(); q.Next())
+            values.push_back(q.FieldAsText(0));
+        q.Close();
+        tr.Commit();
+    }
+    db.Close();
+    return values;
+}
+
 // Three records of a dBase table, one with Cyrillic text; the options that name it, the
 // destination dest.fdb and the description file m.ini for migrate and verify.
 std::vector<std::string> WritePeople(const testkit::TempDir& tmp) {
@@ -79,6 +100,13 @@ TEST(VerifyCommand, PassesIntactDataAndNamesWhatChanged) {
          {"insert into PEOPLE values (4, 'Extra', 1)"},
          1,
          {"1 destination rows have no source record"}},
+        // The table has no key: its rows are matched by their values, in whatever order.
+        {"the rows read back in another order",
+         {"update PEOPLE set ID = ID + 100", "insert into PEOPLE values (3, 'Vera', 0.25)",
+          "insert into PEOPLE values (2, 'Boris', 20.5)",
+          "insert into PEOPLE values (1, 'Привет', 10)", "delete from PEOPLE where ID > 100"},
+         0,
+         {"3 rows equal, 0 different, 0 missing"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,11 +120,126 @@ TEST(VerifyCommand, PassesIntactDataAndNamesWhatChanged) {
         ASSERT_EQ(testkit::RunProgram(migrate, out), 0) << out;
 
         Execute(database, c.change);
+        if (c.status == 0 && !c.change.empty()) {
+            ASSERT_EQ(Select(database, "select ID from PEOPLE"),
+                      (std::vector<std::string>{"3", "2", "1"}))
+                << "the destination gives the rows back in another order";
+        }
         std::vector<std::string> verify = {kCli, "verify"};
         verify.insert(verify.end(), common.begin(), common.end());
         EXPECT_EQ(testkit::RunProgram(verify, out), c.status) << out;
         for (const std::string& text : c.shown)
             EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+    }
+}
+
+TEST(VerifyCommand, RoundedValuesMissingMemosAndUnreadableRecordsAreToldApart) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> migrate_options, verify_options;
+        std::vector<std::string> change;  // on the database after the migration
+        int status;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"a column made by hand that rounds",
+         {},
+         {},
+         {"drop table RATES", "create table RATES (ID INTEGER, RATE NUMERIC(9,2), NOTE BLOB)",
+          "insert into RATES values (1, 13.123457, 'one')",
+          "insert into RATES values (2, 1.5, 'two')",
+          "insert into RATES values (3, 2.25, 'three')"},
+         1,
+         {"row 1 (key \"13.123457\",\"one\"): RATE: rounded: 13.123457 became 13.12\n",
+          "2 rows equal, 1 different, 0 missing"}},
+        {"a missing memo file without a choice",
+         {"--missing-memos=null"},
+         {},
+         {},
+         1,
+         {"go on with --missing-memos=null",
+          "source records that cannot be read (not compared): 1 2 3\n",
+          "0 rows equal, 0 different, 0 missing, 3 unreadable in the source"}},
+        {"a missing memo file, its fields NULL as migrate copied them",
+         {"--missing-memos=null"},
+         {"--missing-memos=null"},
+         {},
+         0,
+         {"3 rows equal, 0 different, 0 missing"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempDir tmp("dorvask-verify");
+        testkit::DbfWriter dbf(
+            {0xF5, 0xC9, 0, {{"ID", 'N', 5}, {"RATE", 'N', 10, 6}, {"NOTE", 'M', 10}}});
+        dbf.Add({"1", "13.123457", "one"});
+        dbf.Add({"2", "1.5", "two"});
+        dbf.Add({"3", "2.25", "three"});
+        std::filesystem::create_directories(tmp / "source");
+        dbf.Write(tmp / "source" / "RATES.DBF");
+        if (!c.migrate_options.empty()) std::filesystem::remove(tmp / "source" / "RATES.FPT");
+        const std::vector<std::string> common = {"--source",   (tmp / "source").string(),
+                                                 "--database", (tmp / "dest.fdb").string(),
+                                                 "--ini",      (tmp / "m.ini").string()};
+        std::vector<std::string> migrate = {
+            kCli, "migrate", "--create", "--charset", "UTF8", "--sql", (tmp / "m.sql").string()};
+        migrate.insert(migrate.end(), common.begin(), common.end());
+        migrate.insert(migrate.end(), c.migrate_options.begin(), c.migrate_options.end());
+        std::string out;
+        ASSERT_LE(testkit::RunProgram(migrate, out), 1) << out;
+        for (const std::string& statement : c.change)  // a new table is used once committed
+            Execute((tmp / "dest.fdb").string(), {statement});
+
+        std::vector<std::string> verify = {kCli, "verify"};
+        verify.insert(verify.end(), common.begin(), common.end());
+        verify.insert(verify.end(), c.verify_options.begin(), c.verify_options.end());
+        EXPECT_EQ(testkit::RunProgram(verify, out), c.status) << out;
+        for (const std::string& text : c.shown)
+            EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+    }
+}
+
+TEST(VerifyCommand, ARecordTheSourceCannotReadIsNoMissingRow) {
+    testkit::TempDir tmp("dorvask-verify");
+    testkit::DbfWriter dbf({0x03, 0xC9, 0, {{"ID", 'N', 5}, {"DAY", 'D', 8}}});
+    dbf.Add({"1", "20240301"});
+    dbf.Add({"2", "20241345"});  // month 13: no date
+    dbf.Add({"3", "20240302"});
+    std::filesystem::create_directories(tmp / "source");
+    dbf.Write(tmp / "source" / "DAYS.DBF");
+    const std::vector<std::string> common = {"--source",   (tmp / "source").string(),
+                                             "--database", (tmp / "dest.fdb").string(),
+                                             "--ini",      (tmp / "m.ini").string()};
+    struct Case {
+        const char* bad_values;
+        int status;
+        const char* shown;
+    } cases[] = {
+        {"fail", 1, "2 rows equal, 0 different, 0 missing, 1 unreadable in the source"},
+        {"null", 0, "3 rows equal, 0 different, 0 missing\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad_values);
+        std::filesystem::remove(tmp / "dest.fdb");
+        std::vector<std::string> migrate = {kCli,
+                                            "migrate",
+                                            "--create",
+                                            "--sql",
+                                            (tmp / "m.sql").string(),
+                                            std::string("--bad-values=") + c.bad_values};
+        migrate.insert(migrate.end(), common.begin(), common.end());
+        std::string out;
+        ASSERT_LE(testkit::RunProgram(migrate, out), 1) << out;
+        std::vector<std::string> verify = {kCli, "verify",
+                                           std::string("--bad-values=") + c.bad_values};
+        verify.insert(verify.end(), common.begin(), common.end());
+        EXPECT_EQ(testkit::RunProgram(verify, out), c.status) << out;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+        if (c.status == 1) {
+            EXPECT_NE(out.find("source records that cannot be read (not compared): 2\n"),
+                      std::string::npos)
+                << out;
+        }
     }
 }
 

@@ -520,8 +520,11 @@ int Migrate(const Args& args) {
             by_alias
                 ? source::SourceId{source::SourceId::Kind::Alias, db.cbxDatabaseAliases.Text}
                 : source::SourceId{source::SourceId::Kind::Directory, db.dedtDatabaseName.Text};
-        status = std::max(status, VerifyMigration(engine, source, used, w.DescriptionFileName, {},
-                                                  json ? std::cerr : std::cout, std::cerr));
+        // The source read as the copy read it.
+        const verify::VerifyOptions read_as{missing_memos == "null", bad_values == "null"};
+        status =
+            std::max(status, VerifyMigration(engine, source, used, w.DescriptionFileName, {},
+                                             read_as, json ? std::cerr : std::cout, std::cerr));
     }
     return status;
 }

@@ -30,9 +30,13 @@ namespace {
 constexpr const char* kHelp =
     "Usage: dorvask-cli verify (--source DIR | --alias NAME) --database DB [options]\n\n"
     "Reads every record of every table the migration used from the source and every row of\n"
-    "its destination table, and compares them value by value after the copy's type mapping.\n"
+    "its destination table, and compares them value by value: each destination value with\n"
+    "the source value itself, so a number its column rounded is a difference. Records of a\n"
+    "table with a primary key are paired with the rows in the order the copy inserted them;\n"
+    "those of a table without one with the rows of the same values, in any order.\n"
     "Prints per table the source and destination rows and how many are equal, different and\n"
-    "missing, with the first few differences (record number, key, column, both values).\n"
+    "missing (no row in the destination), with the first few differences (record number,\n"
+    "key, column, both values); records the source itself cannot read are counted apart.\n"
     "The tables and their destination names are those of the description file.\n\n"
     "Source:\n"
     "  --source DIR        a directory of Paradox, dBase and ASCII tables\n"
@@ -40,6 +44,10 @@ constexpr const char* kHelp =
     "  --codepage CP       code page of the source's text, as given to migrate\n"
     "                      (TABLE.DB:CP for one table; repeatable)\n"
     "  --tables A.DB,B.DBF verify only these tables\n"
+    "  --missing-memos M   a table whose memo file is missing: stop (default; the table is\n"
+    "                      not verified) or null (its fields are NULL, as migrate copied them)\n"
+    "  --bad-values M      a value the source cannot read: fail (default; its record is\n"
+    "                      counted as unreadable) or null (NULL, as migrate copied it)\n"
     "  --ini FILE          the description file of the migration (default migrate.ini in\n"
     "                      the current directory); without one, every table of the source\n\n"
     "Destination:\n"
@@ -85,8 +93,14 @@ void PrintTable(std::ostream& out, const std::string& source_name, const std::st
         << Count(r.missing, 9) << "\n";
     for (const verify::RowDifference& d : r.differences) {
         out << "  row " << d.row << " (key " << TerminalText(d.key)
-            << "): " << TerminalText(d.column) << ": source " << TerminalText(d.source)
-            << ", destination " << TerminalText(d.destination) << "\n";
+            << "): " << TerminalText(d.column) << ": ";
+        if (d.rounded) {
+            out << "rounded: " << TerminalText(d.source) << " became "
+                << TerminalText(d.destination) << "\n";
+        } else {
+            out << "source " << TerminalText(d.source) << ", destination "
+                << TerminalText(d.destination) << "\n";
+        }
     }
     if (!r.missing_rows.empty()) {
         out << "  missing rows:";
@@ -94,15 +108,32 @@ void PrintTable(std::ostream& out, const std::string& source_name, const std::st
             out << " " << row;
         out << (static_cast<std::int64_t>(r.missing_rows.size()) < r.missing ? " ..." : "") << "\n";
     }
+    if (!r.note.empty()) out << "  " << r.note << "\n";
+    if (!r.unreadable_rows.empty()) {
+        out << "  source records that cannot be read (not compared):";
+        for (std::int64_t row : r.unreadable_rows)
+            out << " " << row;
+        out << (static_cast<std::int64_t>(r.unreadable_rows.size()) < r.unreadable ? " ..." : "")
+            << "\n";
+    }
     const std::int64_t extra = r.destination_rows - r.equal - r.different;
     if (extra > 0) out << "  " << extra << " destination rows have no source record\n";
+}
+
+// An option of two values, as migrate takes it: true for the second.
+bool Choice(const Args& args, const char* option, const char* first, const char* second) {
+    const std::string value = args.ValueOr(option, first);
+    if (value != first && value != second)
+        throw UsageError("unknown value '" + value + "' of --" + option);
+    return value == second;
 }
 
 }  // namespace
 
 int VerifyMigration(const source::SourceEngine& engine, const source::SourceId& source,
                     const dest::DestinationSettings& settings, const std::string& description_file,
-                    const std::vector<std::string>& tables, std::ostream& out, std::ostream& log) {
+                    const std::vector<std::string>& tables, const verify::VerifyOptions& options,
+                    std::ostream& out, std::ostream& log) {
     std::vector<verify::PlannedTable> plan =
         verify::PlanVerification(engine, source, description_file, tables);
     dest::Database database;
@@ -117,7 +148,7 @@ int VerifyMigration(const source::SourceEngine& engine, const source::SourceId& 
         << Right("Missing", 9) << "\n";
     std::vector<std::string> destination_tables;
     dest::ListDestinationTables(query, destination_tables);
-    std::int64_t equal = 0, different = 0, missing = 0;
+    std::int64_t equal = 0, different = 0, missing = 0, unreadable = 0;
     int intact = 0, errors = 0, not_copied = 0;
     for (const verify::PlannedTable& t : plan) {
         const std::string name = text::Cp1251ToUtf8(t.source_name);
@@ -131,11 +162,13 @@ int VerifyMigration(const source::SourceEngine& engine, const source::SourceId& 
         }
         try {
             auto table = engine.OpenTable(source, t.source_name);
-            verify::TableVerification r = verify::VerifyTable(*table, query, t.destination_name);
+            verify::TableVerification r =
+                verify::VerifyTable(*table, query, t.destination_name, options);
             PrintTable(out, name, t.destination_name, r);
             equal += r.equal;
             different += r.different;
             missing += r.missing;
+            unreadable += r.unreadable;
             intact += r.Intact();
         } catch (const std::exception& e) {
             out << Pad(name, 26) << Pad(t.destination_name, 24) << "not verified\n";
@@ -146,6 +179,7 @@ int VerifyMigration(const source::SourceEngine& engine, const source::SourceId& 
     out << "\n"
         << plan.size() << " tables: " << equal << " rows equal, " << different << " different, "
         << missing << " missing";
+    if (unreadable > 0) out << ", " << unreadable << " unreadable in the source";
     if (not_copied > 0) out << "; " << not_copied << " tables not copied";
     if (errors > 0) out << "; " << errors << " tables could not be verified";
     out << "\n";
@@ -155,7 +189,8 @@ int VerifyMigration(const source::SourceEngine& engine, const source::SourceId& 
 
 int RunVerify(const Words& words) {
     std::vector<OptionSpec> specs = DestinationOptionSpecs();
-    for (const char* option : {"source", "alias", "codepage", "tables", "ini"})
+    for (const char* option :
+         {"source", "alias", "codepage", "tables", "ini", "missing-memos", "bad-values"})
         specs.push_back({option, true});
     specs.push_back({"help", false});
     Args args(words, specs);
@@ -181,8 +216,11 @@ int RunVerify(const Words& words) {
         by_alias ? source::SourceId{source::SourceId::Kind::Alias, *args.Value("alias")}
                  : source::SourceId{source::SourceId::Kind::Directory,
                                     std::filesystem::absolute(*args.Value("source")).string()};
+    verify::VerifyOptions options;
+    options.missing_memos_null = Choice(args, "missing-memos", "stop", "null");
+    options.bad_values_null = Choice(args, "bad-values", "fail", "null");
     return VerifyMigration(engine, source, settings, description,
-                           SplitList(args.ValueOr("tables", "")), std::cout, std::cerr);
+                           SplitList(args.ValueOr("tables", "")), options, std::cout, std::cerr);
 }
 
 }  // namespace dorvask::cli

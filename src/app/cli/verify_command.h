@@ -8,6 +8,7 @@
 
 #include "dest/settings.h"
 #include "source/engine.h"
+#include "verify/table_verify.h"
 
 namespace dorvask::cli {
 
@@ -17,6 +18,7 @@ namespace dorvask::cli {
 // could not be read (named on `log`).
 int VerifyMigration(const source::SourceEngine& engine, const source::SourceId& source,
                     const dest::DestinationSettings& settings, const std::string& description_file,
-                    const std::vector<std::string>& tables, std::ostream& out, std::ostream& log);
+                    const std::vector<std::string>& tables, const verify::VerifyOptions& options,
+                    std::ostream& out, std::ostream& log);
 
 }  // namespace dorvask::cli
