@@ -113,8 +113,16 @@ void ParadoxSeeds(const fs::path& out, const fs::path& work) {
         testkit::WriteParadoxTable(work / "T.DB", s, records);
         testkit::WriteParadoxIndex(work / "T.X02", s, {{2}, false, "", 0x01});
         testkit::WriteParadoxIndex(work / "T.XG0", s, {{2, 3}, true, "ByName", 0x20});
-        testkit::WriteParadoxValidity(work / "T.VAL", s,
-                                      {{1, true, "*!", ""}, {2, false, "", std::string(2, '\0')}});
+        testkit::PxCheckSpec range{3,
+                                   false,
+                                   "",
+                                   "",
+                                   testkit::PxStoredValue(s.fields[3], PxCell::Int(5)),
+                                   testkit::PxStoredValue(s.fields[3], PxCell::Int(900)),
+                                   "LOOKUP.DB"};
+        testkit::WriteParadoxValidity(
+            work / "T.VAL", s, {{1, true, "*!", ""}, {2, false, "", std::string(2, '\0')}, range},
+            {{"ByBig", {4}, "MASTER.DB", {1}, true}});
         Save(out, std::string("writer-") + v.name, Pack(fuzz::kParadoxFiles, work / "T.DB"));
     }
 }

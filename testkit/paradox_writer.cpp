@@ -118,6 +118,40 @@ std::string HeaderBlock(const PxTableSpec& spec, std::size_t record_size, std::u
 
 }  // namespace
 
+std::string PxStoredValue(const PxFieldSpec& f, const PxCell& c) {
+    std::string stored(FieldBytes(f), '\0');
+    char* out = stored.data();
+    if (c.kind == PxCell::Kind::Null) return stored;
+    switch (f.code) {
+        case px::kShort: {
+            auto raw = static_cast<std::uint16_t>(static_cast<std::uint16_t>(c.integer) ^ 0x8000u);
+            out[0] = static_cast<char>(raw >> 8);
+            out[1] = static_cast<char>(raw & 0xFF);
+            break;
+        }
+        case px::kAutoInc:
+        case px::kLong:
+        case px::kDate:
+        case px::kTime:
+            PutLong(out, c.integer);
+            break;
+        case px::kNumber:
+        case px::kMoney:
+        case px::kTimestamp:
+            PutDouble(out, c.kind == PxCell::Kind::Int ? static_cast<double>(c.integer) : c.real);
+            break;
+        case px::kLogical:
+            out[0] = static_cast<char>(c.integer ? 0x81 : 0x80);
+            break;
+        case px::kBcd:
+            PutBcd(out, c.bytes, f.size);
+            break;
+        default:
+            std::memcpy(out, c.bytes.data(), std::min(stored.size(), c.bytes.size()));
+    }
+    return stored;
+}
+
 PxCell PxCell::Date(int year, int month, int day) {
     return Int(source::DaysFromCivil(year, month, day) + px::kDelphiDayZero);
 }
@@ -263,45 +297,16 @@ struct ParadoxWriter::State {
     }
 
     void Encode(const PxFieldSpec& f, const PxCell& c, char* out) {
-        std::size_t n = FieldBytes(f);
-        std::memset(out, 0, n);
-        if (c.kind == PxCell::Kind::Null) return;
-        switch (f.code) {
-            case px::kShort: {
-                auto raw =
-                    static_cast<std::uint16_t>(static_cast<std::uint16_t>(c.integer) ^ 0x8000u);
-                out[0] = static_cast<char>(raw >> 8);
-                out[1] = static_cast<char>(raw & 0xFF);
-                break;
-            }
-            case px::kAutoInc:
-                next_auto = std::max(next_auto, c.integer + 1);
-                [[fallthrough]];
-            case px::kLong:
-            case px::kDate:
-            case px::kTime:
-                PutLong(out, c.integer);
-                break;
-            case px::kNumber:
-            case px::kMoney:
-            case px::kTimestamp:
-                PutDouble(out,
-                          c.kind == PxCell::Kind::Int ? static_cast<double>(c.integer) : c.real);
-                break;
-            case px::kLogical:
-                out[0] = static_cast<char>(c.integer ? 0x81 : 0x80);
-                break;
-            case px::kBcd:
-                PutBcd(out, c.bytes, f.size);
-                break;
-            default:
-                if (px::IsBlobCode(f.code)) {
-                    std::string field = Blob(f, c.bytes);
-                    std::memcpy(out, field.data(), n);
-                } else {
-                    std::memcpy(out, c.bytes.data(), std::min(n, c.bytes.size()));
-                }
+        const std::size_t n = FieldBytes(f);
+        if (f.code == px::kAutoInc && c.kind != PxCell::Kind::Null)
+            next_auto = std::max(next_auto, c.integer + 1);
+        if (px::IsBlobCode(f.code) && c.kind != PxCell::Kind::Null) {
+            std::string field = Blob(f, c.bytes);
+            std::memcpy(out, field.data(), n);
+            return;
         }
+        const std::string stored = PxStoredValue(f, c);
+        std::memcpy(out, stored.data(), n);
     }
 };
 
@@ -414,7 +419,8 @@ void WriteParadoxIndex(const fs::path& file, const PxTableSpec& table, const PxI
 }
 
 void WriteParadoxValidity(const fs::path& file, const PxTableSpec& table,
-                          const std::vector<PxCheckSpec>& checks) {
+                          const std::vector<PxCheckSpec>& checks,
+                          const std::vector<PxRelationSpec>& relations) {
     std::string v(0x35, '\0');
     v[0x01] = 0x0B;
     v[0x02] = static_cast<char>(checks.size());
@@ -424,10 +430,41 @@ void WriteParadoxValidity(const fs::path& file, const PxTableSpec& table,
         check[1] = static_cast<char>(c.picture.empty() ? 0 : c.picture.size() + 1);
         check[2] = c.required ? 1 : 0;
         // Paradox keeps workspace pointers where a check has a value; any nonzero word will do.
+        if (!c.lookup_table.empty()) Put32(check, 0x04, 0x6B000005u);
+        if (!c.minimum.empty()) Put32(check, 0x0C, 0x6B000003u);
+        if (!c.maximum.empty()) Put32(check, 0x10, 0x6B000004u);
         if (!c.default_value.empty()) Put32(check, 0x14, 0x6B000001u);
         if (!c.picture.empty()) Put32(check, 0x18, 0x6B000002u);
-        v += check + c.default_value;
+        v += check;
+        if (!c.lookup_table.empty()) {
+            std::string lookup(0x50, '\0');
+            std::memcpy(lookup.data(), c.lookup_table.data(),
+                        std::min<std::size_t>(c.lookup_table.size(), 0x19));
+            v += lookup;
+        }
+        v += c.minimum + c.maximum + c.default_value;
         if (!c.picture.empty()) v += c.picture + std::string(1, '\0');
+    }
+    if (!relations.empty()) {
+        Put32(v, 0x0D, static_cast<std::uint32_t>(v.size()));
+        std::string count(2, '\0');
+        Put16(count, 0, static_cast<std::uint32_t>(relations.size()));
+        v += count;
+        for (const PxRelationSpec& r : relations) {
+            std::string rule(0x1E0, '\0');
+            std::memcpy(rule.data(), r.name.data(), std::min<std::size_t>(r.name.size(), 0x3F));
+            std::memcpy(rule.data() + 0xD4, r.master.data(),
+                        std::min<std::size_t>(r.master.size(), 0x71));
+            Put32(rule, 0x19A, r.cascade_update ? 1 : 0);
+            Put16(rule, 0x19E, static_cast<std::uint32_t>(r.fields.size()));
+            for (std::size_t i = 0; i < r.fields.size() && i < 16; ++i) {
+                Put16(rule, 0x1A0 + 2 * i, static_cast<std::uint32_t>(r.fields[i]));
+                Put16(rule, 0x1C0 + 2 * i,
+                      static_cast<std::uint32_t>(i < r.master_fields.size() ? r.master_fields[i]
+                                                                            : i + 1));
+            }
+            v += rule;
+        }
     }
     std::size_t n = table.fields.size();
     std::string footer(6 + 4 * n + 0x4F, '\0');

@@ -88,14 +88,29 @@ struct PxIndexSpec {
 void WriteParadoxIndex(const std::filesystem::path& file, const PxTableSpec& table,
                        const PxIndexSpec& index);
 
-// A .VAL file with validity checks of fields (0-based positions).
+// The bytes a record keeps for a value of the field (a blob field's value excepted).
+std::string PxStoredValue(const PxFieldSpec& field, const PxCell& value);
+
+// A .VAL file with validity checks of fields (0-based positions) and referential integrity
+// rules whose detail the table is.
 struct PxCheckSpec {
     int field = 0;
     bool required = false;
-    std::string picture;        // empty for none
-    std::string default_value;  // the stored bytes of a default value; empty for none
+    std::string picture;            // empty for none
+    std::string default_value;      // the stored bytes of a default value (PxStoredValue)
+    std::string minimum = {};       // the stored bytes of the least value allowed
+    std::string maximum = {};       // the stored bytes of the greatest value allowed
+    std::string lookup_table = {};  // the lookup table's file name
+};
+struct PxRelationSpec {
+    std::string name;
+    std::vector<int> fields;  // the detail's key fields, 1-based field numbers
+    std::string master;       // the master table's file name ("CUSTOMER.DB")
+    std::vector<int> master_fields;
+    bool cascade_update = true;  // else prohibit
 };
 void WriteParadoxValidity(const std::filesystem::path& file, const PxTableSpec& table,
-                          const std::vector<PxCheckSpec>& checks);
+                          const std::vector<PxCheckSpec>& checks,
+                          const std::vector<PxRelationSpec>& relations = {});
 
 }  // namespace dorvask::testkit

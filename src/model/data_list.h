@@ -61,5 +61,6 @@ using TTableDataList = DataList<TTableData>;
 using TFieldDataList = DataList<TFieldData>;
 using TIndexDataList = DataList<TIndexData>;
 using TDomainDataList = DataList<TDomainData>;
+using TRelationDataList = DataList<TRelationData>;
 
 }  // namespace dorvask

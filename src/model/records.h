@@ -4,6 +4,7 @@
 // start from.
 
 #include <cstdint>
+#include <string>
 
 #include "model/fixed_text.h"
 #include "model/position_list.h"
@@ -43,6 +44,21 @@ struct TFieldData {
     bool InPrimaryKey = false;
     bool Required = false;
     bool Checked = false;
+
+    // The rules the source keeps beside the field's data (cp1251). Default is an SQL
+    // literal; Check a condition on the field with VALUE standing for it, as a domain's check
+    // is written ("VALUE >= 1 AND VALUE <= 100"); Caption becomes the column's comment;
+    // Unmapped names what has no SQL form (a picture, a lookup table, a rule that compares
+    // more than the field with constants) and is only reported. Empty: none.
+    std::string Default;
+    std::string Check;
+    std::string Caption;
+    std::string Unmapped;
+    // Names of the objects that carry the rules (NameDataRules): the check constraint, and for
+    // an autoincrement field the generator and the trigger that numbers new rows.
+    SqlName CheckName;
+    SqlName Generator;
+    SqlName Trigger;
 };
 
 struct TIndexData {
@@ -64,6 +80,23 @@ struct TDomainData {
     bool Checked = false;
     bool Existing = false;   // read from the destination database
     PositionList FieldList;  // positions in Fields of the member fields
+};
+
+// Referential actions of a master/detail rule.
+enum ReferentialAction : std::uint8_t {
+    kRestrict = 0,  // a master row with detail rows keeps its key and stays
+    kCascade = 1,   // the detail rows follow their master's new key or go with it
+};
+
+// A master/detail rule the source keeps: a foreign key of the detail table to the master
+// table's primary key.
+struct TRelationData {
+    std::int32_t TableIndex = 0;                      // the detail table's position in Tables
+    PositionList FieldList;                           // the detail's key fields, in key order
+    FixedText<kSourceTableNameCapacity> MasterTable;  // the master's source name, as listed
+    SqlName Name;                                     // the constraint's name (NameDataRules)
+    std::uint8_t UpdateRule = kRestrict;
+    std::uint8_t DeleteRule = kRestrict;
 };
 
 }  // namespace dorvask

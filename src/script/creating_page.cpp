@@ -8,6 +8,7 @@
 #include "dest/database_error.h"
 #include "dest/query.h"
 #include "dest/transaction.h"
+#include "model/data_rules.h"
 #include "model/text.h"
 #include "script/ddl.h"
 
@@ -19,13 +20,30 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The words of a statement's head, upper-cased; a name ends at a blank, "(" or ";".
+// Moves i past blanks and comments.
+void SkipBlanksAndComments(const std::string& s, std::size_t& i) {
+    for (;;) {
+        while (i < s.size() && IsBlank(s[i]))
+            ++i;
+        if (s.compare(i, 2, "/*") == 0) {
+            const std::size_t end = s.find("*/", i + 2);
+            i = end == std::string::npos ? s.size() : end + 2;
+        } else if (s.compare(i, 2, "--") == 0) {
+            const std::size_t end = s.find('\n', i);
+            i = end == std::string::npos ? s.size() : end + 1;
+        } else {
+            return;
+        }
+    }
+}
+
+// The words of a statement's head, after the comments before it; a name ends at a blank, "("
+// or ";".
 std::vector<std::string> HeadWords(const std::string& statement, std::size_t count) {
     std::vector<std::string> words;
     std::size_t i = 0;
     while (words.size() < count) {
-        while (i < statement.size() && IsBlank(statement[i]))
-            ++i;
+        SkipBlanksAndComments(statement, i);
         const std::size_t start = i;
         while (i < statement.size() && !IsBlank(statement[i]) && statement[i] != '(' &&
                statement[i] != ';')
@@ -36,15 +54,46 @@ std::vector<std::string> HeadWords(const std::string& statement, std::size_t cou
     return words;
 }
 
+// The terminator a "SET TERM x" piece (its own terminator cut off) sets; nothing for any other
+// piece.
+std::optional<std::string> NewTerminator(const std::string& piece) {
+    // Words split at blanks alone: the new terminator may be any sign, ";" included.
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (words.size() < 4) {
+        while (i < piece.size() && IsBlank(piece[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < piece.size() && !IsBlank(piece[i]))
+            ++i;
+        if (i == start) break;
+        words.push_back(piece.substr(start, i - start));
+    }
+    if (words.size() != 3 || text::UpperLatin(words[0]) != "SET" ||
+        text::UpperLatin(words[1]) != "TERM")
+        return std::nullopt;
+    return words[2];
+}
+
 }  // namespace
 
 std::vector<std::string> SplitStatements(const std::string& text) {
     std::vector<std::string> statements;
+    std::string terminator = ";";
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != ';') continue;
-        statements.push_back(text.substr(start, i + 1 - start));
-        start = i + 1;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, terminator.size(), terminator) != 0) {
+            ++i;
+            continue;
+        }
+        const std::string piece = text.substr(start, i - start);
+        i += terminator.size();
+        start = i;
+        if (std::optional<std::string> next = NewTerminator(piece)) {
+            terminator = *next;
+        } else {
+            statements.push_back(terminator == ";" ? piece + ";" : piece);
+        }
     }
     return statements;
 }
@@ -66,11 +115,31 @@ std::string ScriptItemName(const std::string& statement) {
             if (words[k] == "DOMAIN") return "Domain " + name;
             if (words[k] == "TABLE") return "Table " + name;
             if (words[k] == "INDEX") return "Index " + name;
+            if (words[k] == "GENERATOR" || words[k] == "SEQUENCE") return "Generator " + name;
+            if (words[k] == "TRIGGER") return "Trigger " + name;
+        }
+    }
+    if (words.size() >= 4 && words[0] == "COMMENT" && words[1] == "ON" && words[2] == "COLUMN")
+        return "Comment " + HeadWords(statement, 4).back();
+    if (words.size() >= 6 && words[0] == "ALTER" && words[1] == "TABLE") {
+        const std::vector<std::string> named = HeadWords(statement, 6);
+        if (words[3] == "ALTER" && words[4] == "COLUMN")
+            return "Default " + named[2] + "." + named[5];
+        if (words[3] == "ADD" && words[4] == "CONSTRAINT") {
+            if (std::optional<ConstraintStatement> c = ParseConstraintStatement(statement)) {
+                return (c->kind == ConstraintStatement::Kind::Check ? "Check " : "Foreign key ") +
+                       named[5];
+            }
         }
     }
     std::size_t begin = 0;
-    while (begin < statement.size() && IsBlank(statement[begin]))
-        ++begin;
+    SkipBlanksAndComments(statement, begin);
+    if (begin == statement.size()) {
+        // A statement of comments alone is named by its first line.
+        begin = 0;
+        while (begin < statement.size() && IsBlank(statement[begin]))
+            ++begin;
+    }
     std::size_t end = begin;
     while (end < statement.size() && statement[end] != '\r' && statement[end] != '\n')
         ++end;
@@ -145,6 +214,11 @@ void CreatingPage::FillCreatingLists() {
     for (const TDomainData& d : domains_) {
         clbxSDomains.Items.push_back({text::Cp1251ToUtf8(d.Name.str()), d.Checked, !d.Existing});
     }
+    // A choice the person made on the box outlives its being disabled between two fillings.
+    if (chkCreateGenerators.Enabled) GeneratorsChoice = chkCreateGenerators.Checked;
+    const bool generators = HasAutoIncrementFields(tables_, fields_);
+    chkCreateGenerators.Enabled = generators;
+    chkCreateGenerators.Checked = generators && GeneratorsChoice.value_or(true);
 }
 
 void CreatingPage::Append(const GeneratedText& text, const std::string& table) {
@@ -158,6 +232,8 @@ void CreatingPage::Append(const GeneratedText& text, const std::string& table) {
         // Named before anything is executed; a row it costs is counted as failed.
         for (const std::string& lossy : text.lossy)
             Warnings->Add(text::Cp1251ToUtf8(table), text::Cp1251ToUtf8(lossy), false);
+        for (const std::string& note : text.notes)
+            Warnings->Add(text::Cp1251ToUtf8(table), text::Cp1251ToUtf8(note), false);
     }
 }
 
@@ -182,6 +258,19 @@ void CreatingPage::GenerateCreateIndexes(std::int32_t t) {
     GeneratedText text;
     dorvask::GenerateCreateIndexes(t, tables_, fields_, indexes_, text);
     Append(text);
+}
+
+void CreatingPage::GenerateCreateGenerators(std::int32_t t) {
+    GeneratedText text;
+    dorvask::GenerateCreateGenerators(t, tables_, fields_, text);
+    Append(text);
+}
+
+void CreatingPage::GenerateConstraints(std::int32_t t) {
+    if (!Relations) return;
+    GeneratedText text;
+    dorvask::GenerateConstraints(t, tables_, fields_, indexes_, *Relations, text);
+    Append(text, tables_[t].SourceName.str());
 }
 
 void CreatingPage::btnCreateDomainClick() {
@@ -211,15 +300,23 @@ void CreatingPage::btnCreateIBTableClick() {
     if (!clbxSTables.Items[static_cast<std::size_t>(i)].Enabled || !tables_.Contains(i)) return;
     GenerateCreateTable(i);
     if (chkCreateIndexes.Checked) GenerateCreateIndexes(i);
+    if (chkCreateGenerators.Enabled && chkCreateGenerators.Checked) GenerateCreateGenerators(i);
+    GenerateConstraints(i);
 }
 
 void CreatingPage::btnCreateAllTablesClick() {
+    std::vector<std::int32_t> generated;
     for (std::size_t i = 0; i < clbxSTables.Items.size(); ++i) {
         const auto t = static_cast<std::int32_t>(i);
         if (!clbxSTables.Items[i].Checked || !tables_.Contains(t)) continue;
         GenerateCreateTable(t);
         if (chkCreateIndexes.Checked) GenerateCreateIndexes(t);
+        if (chkCreateGenerators.Enabled && chkCreateGenerators.Checked) GenerateCreateGenerators(t);
+        generated.push_back(t);
     }
+    // After every table, so that a script run by hand finds each master created.
+    for (std::int32_t t : generated)
+        GenerateConstraints(t);
     script_generated_ = true;
 }
 
@@ -238,18 +335,30 @@ int CreatingPage::ExecuteScript(const std::string& text) {
 }
 
 int CreatingPage::ExecuteStatements(const std::vector<std::string>& statements) {
-    int executed = 0;
+    int executed = 0, kept = 0;
     std::vector<RefusedStatement> refused;
     auto finish = [&] {
         if (transaction_.Active()) transaction_.Commit();
         // A script run again over its own objects is refused statement by statement: one
         // view of them all, not a box to close for each.
         if (!refused.empty()) host_.ShowRefused(refused);
-        host_.ShowMessage(std::to_string(executed) + " SQL scripts executed");
+        std::string message = std::to_string(executed) + " SQL scripts executed";
+        if (kept > 0) {
+            message += "; " + std::to_string(kept) + " constraint" + (kept == 1 ? "" : "s") +
+                       " will be added after the data is copied";
+        }
+        host_.ShowMessage(message);
     };
     try {
         transaction_.Start();
         for (const std::string& statement : statements) {
+            if (ParseConstraintStatement(statement)) {
+                // Added after the copy, once its rows are checked: see AfterData.
+                if (std::find(AfterData.begin(), AfterData.end(), statement) == AfterData.end())
+                    AfterData.push_back(statement);
+                ++kept;
+                continue;
+            }
             try {
                 query_.Close();
                 query_.SetText(statement);

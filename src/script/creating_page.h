@@ -2,6 +2,7 @@
 // The Creating page: the check lists of domains and tables to generate, the SQL script
 // with its item list, and the script's execution on the destination.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,19 +45,30 @@ class CreatingPage {
     CheckList chkListSQL;
     Button btnGenerateAll, btnExecScript, btnExecuteSelectedSQLs;
 
+    // Fills both check lists; "with Generators" is enabled, and ticked unless the person
+    // cleared it, when a used table has an autoincrement field.
     void FillCreatingLists();
     void GenerateCreateDomain(std::int32_t d);
     void GenerateCreateTable(std::int32_t t);
     void GenerateCreateIndexes(std::int32_t t);
-    // Runs every ";"-ended statement of the text in one transaction; returns the count run.
+    void GenerateCreateGenerators(std::int32_t t);
+    void GenerateConstraints(std::int32_t t);
+    // Runs every statement of the text in one transaction; returns the count run.
     int ExecuteScript(const std::string& text);
     // Runs the statements in one transaction: a failing one is passed over and the others go
     // on; the refused ones are shown together at the end, then the count run. Returns that
-    // count.
+    // count. A check constraint or foreign key added to a table is kept in AfterData instead,
+    // to be added once the data is copied.
     int ExecuteStatements(const std::vector<std::string>& statements);
 
     // Where fields and domains left out of the script are reported; none when unset.
     WarningList* Warnings = nullptr;
+    // The master/detail rules of the source tables; none when unset.
+    const TRelationDataList* Relations = nullptr;
+    // The constraint statements an execution kept for after the copy, in script order.
+    std::vector<std::string> AfterData;
+    // The person's choice of "with Generators", kept while the box is disabled; none: ticked.
+    std::optional<bool> GeneratorsChoice;
 
     void btnCreateDomainClick();
     void btnCreateAllDomainsClick();
@@ -91,10 +103,13 @@ class CreatingPage {
 };
 
 // The statements of a script: each ";" ends one, with the text before it back to the
-// previous ";". Text after the last ";" is no statement.
+// previous ";". Text after the last ";" is no statement. "SET TERM x ;" makes x the end of a
+// statement until "SET TERM ; x", as in a script for isql; those lines are no statements, and
+// a statement ended by another terminator is given without it.
 std::vector<std::string> SplitStatements(const std::string& text);
 // The script item that names a statement: "Domain D_NAME", "Table CUSTOMER", "Index BYNAME",
-// or the statement's first line for any other statement.
+// "Generator GEN_T_ID", "Trigger BI_T_ID", "Default T.COL", "Comment T.COL", "Check CHK_T_COL",
+// "Foreign key FK_T_M", or the statement's first line for any other statement.
 std::string ScriptItemName(const std::string& statement);
 
 // Writes lines (UTF-8) to a file in cp1251, each followed by CR LF. Raises

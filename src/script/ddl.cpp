@@ -1,5 +1,6 @@
 #include "script/ddl.h"
 
+#include "model/data_rules.h"
 #include "model/typed_types.h"
 #include "model/types.h"
 
@@ -50,6 +51,56 @@ std::string LossyMapping(const TFieldData& f, const TDomainDataList& domains,
            ") of table " + table + " is declared " + TypeText(type) +
            (domain ? " (domain " + domain->Name.str() + ")" : std::string()) +
            ", which cannot hold every value it has: rows whose value does not fit fail";
+}
+
+// A text as a script comment: a ";" would end a statement where the script is split, "*/"
+// the comment.
+std::string ScriptComment(std::string text) {
+    for (std::size_t at; (at = text.find(';')) != std::string::npos;)
+        text[at] = ',';
+    for (std::size_t at; (at = text.find("*/")) != std::string::npos;)
+        text.replace(at, 2, "* /");
+    return "/* " + text + " */";
+}
+
+// The primary key columns of the table at position t, empty when it has none.
+std::string PrimaryKeyColumns(std::int32_t t, const TIndexDataList& indexes,
+                              const TFieldDataList& fields, std::size_t& count) {
+    for (const TIndexData& x : indexes) {
+        if (x.TableIndex != t || !(x.Options & kIndexPrimary)) continue;
+        count = x.FieldList.size();
+        return ColumnList(x, fields);
+    }
+    count = 0;
+    return {};
+}
+
+// The statements after a table's CREATE TABLE that give its columns their defaults and
+// captions: each one on its own, so a default the column refuses costs nothing else.
+void GenerateColumnRules(std::int32_t t, const std::string& table, const TFieldDataList& fields,
+                         GeneratedText& out) {
+    bool any = false;
+    for (const TFieldData& f : fields) {
+        if (f.TableIndex != t) continue;
+        const std::string column = table + "." + f.NewName.str();
+        if (!f.Default.empty()) {
+            out.lines.push_back("ALTER TABLE " + table + " ALTER COLUMN " + f.NewName.str() +
+                                " SET DEFAULT " + f.Default + ";");
+            out.items.push_back("Default " + column);
+            any = true;
+        }
+        if (!f.Caption.empty()) {
+            out.lines.push_back("COMMENT ON COLUMN " + column + " IS " + SqlString(f.Caption) +
+                                ";");
+            out.items.push_back("Comment " + column);
+            any = true;
+        }
+        if (!f.Unmapped.empty()) {
+            out.notes.push_back("Field " + f.NewName.str() + " of table " + table + ": " +
+                                f.Unmapped + " (no SQL form: not carried)");
+        }
+    }
+    if (any) out.lines.emplace_back();
 }
 
 }  // namespace
@@ -105,6 +156,11 @@ void GenerateCreateTable(std::int32_t t, const TTableDataList& tables, const TFi
         out.lines.push_back("/* " + out.lossy[w] + " */");
     out.lines.emplace_back();
     out.items.push_back("Table " + table);
+    const std::size_t notes_before = out.notes.size();
+    GenerateColumnRules(t, table, fields, out);
+    for (std::size_t w = notes_before; w < out.notes.size(); ++w)
+        out.lines.push_back(ScriptComment(out.notes[w]));
+    if (out.notes.size() > notes_before) out.lines.emplace_back();
 }
 
 void GenerateCreateIndexes(std::int32_t t, const TTableDataList& tables,
@@ -121,6 +177,83 @@ void GenerateCreateIndexes(std::int32_t t, const TTableDataList& tables,
         out.items.push_back("Index " + x.Name.str());
     }
     out.lines.emplace_back();
+}
+
+void GenerateCreateGenerators(std::int32_t t, const TTableDataList& tables,
+                              const TFieldDataList& fields, GeneratedText& out) {
+    const std::string table = tables[t].NewName.str();
+    for (const TFieldData& f : fields) {
+        if (f.TableIndex != t || f.Generator.empty()) continue;
+        const std::string generator = f.Generator.str(), column = f.NewName.str();
+        out.lines.push_back("CREATE GENERATOR " + generator + ";");
+        out.lines.emplace_back();
+        out.items.push_back("Generator " + generator);
+        out.lines.emplace_back(kSetTermOpen);
+        out.lines.push_back("CREATE TRIGGER " + f.Trigger.str() + " FOR " + table);
+        out.lines.emplace_back("ACTIVE BEFORE INSERT POSITION 0");
+        out.lines.emplace_back("AS");
+        out.lines.emplace_back("BEGIN");
+        out.lines.push_back("  IF (NEW." + column + " IS NULL) THEN NEW." + column + " = GEN_ID(" +
+                            generator + ", 1);");
+        out.lines.emplace_back("END^");
+        out.lines.emplace_back(kSetTermClose);
+        out.lines.emplace_back();
+        out.items.push_back("Trigger " + f.Trigger.str());
+    }
+}
+
+void GenerateConstraints(std::int32_t t, const TTableDataList& tables, const TFieldDataList& fields,
+                         const TIndexDataList& indexes, const TRelationDataList& relations,
+                         GeneratedText& out) {
+    const std::string table = tables[t].NewName.str();
+    const std::size_t notes_before = out.notes.size();
+    bool any = false;
+    for (const TFieldData& f : fields) {
+        if (f.TableIndex != t || f.Check.empty() || f.CheckName.empty()) continue;
+        out.lines.push_back("ALTER TABLE " + table + " ADD CONSTRAINT " + f.CheckName.str() +
+                            " CHECK (" + CheckCondition(f.Check, f.NewName.str()) + ");");
+        out.items.push_back("Check " + f.CheckName.str());
+        any = true;
+    }
+    for (const TRelationData& r : relations) {
+        if (r.TableIndex != t || r.Name.empty()) continue;
+        const std::string rule = "The master/detail rule of table " + table + " to " +
+                                 r.MasterTable.str() + " is not carried: ";
+        const std::int32_t master = MasterTableOf(r, tables);
+        if (master < 0) {
+            out.notes.push_back(rule + "the master table is not migrated");
+            continue;
+        }
+        std::size_t key_size = 0;
+        const std::string key = PrimaryKeyColumns(master, indexes, fields, key_size);
+        std::string detail;
+        for (std::int32_t p : r.FieldList) {
+            if (!fields.Contains(p)) continue;
+            if (!detail.empty()) detail += ", ";
+            detail += fields[p].NewName.str();
+        }
+        if (key.empty()) {
+            out.notes.push_back(rule + "the master table has no primary key");
+            continue;
+        }
+        if (key_size != r.FieldList.size() || detail.empty()) {
+            out.notes.push_back(rule + "its fields do not match the master's primary key");
+            continue;
+        }
+        std::string line = "ALTER TABLE " + table + " ADD CONSTRAINT " + r.Name.str() +
+                           " FOREIGN KEY ( " + detail + ") REFERENCES " +
+                           tables[master].NewName.str() + " ( " + key + ")";
+        if (r.UpdateRule == kCascade) line += " ON UPDATE CASCADE";
+        if (r.DeleteRule == kCascade) line += " ON DELETE CASCADE";
+        out.lines.push_back(line + ";");
+        out.items.push_back("Foreign key " + r.Name.str());
+        any = true;
+    }
+    for (std::size_t w = notes_before; w < out.notes.size(); ++w) {
+        out.lines.push_back(ScriptComment(out.notes[w]));
+        any = true;
+    }
+    if (any) out.lines.emplace_back();
 }
 
 }  // namespace dorvask

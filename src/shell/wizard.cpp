@@ -6,6 +6,7 @@
 #include "descfile/description.h"
 #include "dest/catalog.h"
 #include "dest/operations.h"
+#include "model/data_rules.h"
 #include "model/text.h"
 #include "source/codepage_choice.h"
 
@@ -44,6 +45,8 @@ Wizard::Wizard(Host& host, const source::SourceEngine& engine, WizardEnvironment
     transfer.RecordedNames = &tables.RecordedNames;
     transfer.FastLoadRecordFile = [this] { return std::filesystem::path(DescriptionFileName); };
     creating.Warnings = &Warnings;
+    creating.Relations = &Relations;
+    transfer.PendingConstraints = &creating.AfterData;
     Register();
     FormCreate();
 }
@@ -221,7 +224,7 @@ void Wizard::btnNextClick() {
                     return;
                 }
                 structure_basis_.clear();
-                ReadFieldsAndIndexes(engine_, Table1, source, Tables, Fields, Indexes,
+                ReadFieldsAndIndexes(engine_, Table1, source, Tables, Fields, Indexes, Relations,
                                      tables.cbxUpperCase.Checked, Warnings);
                 RunBusy([this] { domains.DeriveDomains(); });
                 domains.FillDomainsGrid();
@@ -248,6 +251,7 @@ void Wizard::btnNextClick() {
             fields.StoreFieldsPage(CurrentTable);
             fields.CorrectFieldNames(CurrentTable);
             fields.CorrectIndexNames();
+            NameDataRules(Tables, Fields, Indexes, Relations);
             creating.FillCreatingLists();
             HelpTopic = 105;
             break;

@@ -66,6 +66,8 @@ class Wizard {
     TFieldDataList Fields;
     TIndexDataList Indexes;
     TDomainDataList Domains;
+    // The master/detail rules of the used tables.
+    TRelationDataList Relations;
     // What the structure reading and the copies noticed, per source table.
     WarningList Warnings;
     std::int32_t CurrentTable = 0;

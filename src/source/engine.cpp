@@ -47,6 +47,11 @@ std::string SourceTable::CleanFieldName(const std::string& label, const std::str
     return clean;
 }
 
+const std::vector<RelationDef>& SourceTable::Relations() const {
+    static const std::vector<RelationDef> kNone;
+    return kNone;
+}
+
 std::string SourceTable::Binary(int field) const {
     Value v = GetValue(field);
     if (v.kind == Value::Kind::Binary || v.kind == Value::Kind::Text) return v.text;

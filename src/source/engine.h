@@ -77,6 +77,25 @@ struct MissingMemoFile {
     std::vector<int> fields;  // 0-based positions of the fields whose values it holds
 };
 
+// A comparison of a field with a constant that every stored value must pass ("<=", 100).
+struct Comparison {
+    std::string op;  // =, <>, <, <=, >, >=
+    Value value;
+};
+
+// What a source keeps beside a field's data: a default for new records, comparisons its
+// values must pass, a caption; and what has no SQL form (a picture, a lookup table, a rule
+// that is more than comparisons with constants), kept to be reported.
+struct FieldRules {
+    Value Default;                      // Null: none
+    std::vector<Comparison> Checks;     // all of them must hold
+    std::string Caption;                // UTF-8
+    std::vector<std::string> Unmapped;  // UTF-8, each naming the rule: picture "###"
+    bool Empty() const {
+        return Default.IsNull() && Checks.empty() && Caption.empty() && Unmapped.empty();
+    }
+};
+
 struct FieldDef {
     std::string Name;       // cp1251
     std::string Utf8Name;   // the name as the table keeps it, decoded (UTF-8; control
@@ -85,6 +104,17 @@ struct FieldDef {
     int Size = 0;           // see docs/source-types.md for each format
     int Precision = 0;
     bool Required = false;
+    FieldRules Rules = {};
+};
+
+// A master/detail rule the source keeps on a detail table: its fields hold the key of a row of
+// the master table.
+struct RelationDef {
+    std::string Name;                 // cp1251; may be empty
+    std::vector<std::string> Fields;  // the detail's fields, as Fields() names them (cp1251)
+    std::string MasterTable;          // the master's file name, as TableNames lists it (cp1251)
+    bool CascadeUpdate = false;       // a changed master key changes the details' too
+    bool CascadeDelete = false;       // a deleted master takes its details along
 };
 
 struct IndexDef {
@@ -101,6 +131,8 @@ class SourceTable {
 
     virtual const std::vector<FieldDef>& Fields() const = 0;
     virtual const std::vector<IndexDef>& Indexes() const = 0;
+    // The master/detail rules whose detail is this table.
+    virtual const std::vector<RelationDef>& Relations() const;
     // The number of records as the table reports it (live records for formats that know it).
     virtual std::int64_t RecordCount() const = 0;
     int FieldCount() const { return static_cast<int>(Fields().size()); }

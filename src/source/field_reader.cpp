@@ -1,14 +1,36 @@
 #include "source/field_reader.h"
 
+#include "model/data_rules.h"
 #include "model/text.h"
 
 namespace dorvask {
 
 namespace {
 
+void ReadRelations(const source::SourceTable& table, std::int32_t table_index, std::int32_t start,
+                   TRelationDataList& relations) {
+    const auto& defs = table.Fields();
+    for (const source::RelationDef& def : table.Relations()) {
+        TRelationData r;
+        r.TableIndex = table_index;
+        r.MasterTable = def.MasterTable;
+        r.UpdateRule = def.CascadeUpdate ? kCascade : kRestrict;
+        r.DeleteRule = def.CascadeDelete ? kCascade : kRestrict;
+        for (const std::string& name : def.Fields) {
+            for (std::size_t i = 0; i < defs.size(); ++i) {
+                if (text::EqualIgnoringLatinCase(defs[i].Name, name)) {
+                    r.FieldList.Add(start + static_cast<std::int32_t>(i));
+                    break;
+                }
+            }
+        }
+        if (r.FieldList.size() == def.Fields.size()) relations.Add(r);
+    }
+}
+
 void ReadOneTable(const source::SourceEngine& engine, SourceTableObject& table1,
                   std::int32_t table_index, TFieldDataList& fields, TIndexDataList& indexes,
-                  bool upper_case) {
+                  TRelationDataList& relations, bool upper_case) {
     table1.Table = engine.OpenTable(table1.DatabaseName, table1.TableName);
     const std::int32_t start = fields.Count();
     const auto& defs = table1.Table->Fields();
@@ -25,8 +47,10 @@ void ReadOneTable(const source::SourceEngine& engine, SourceTableObject& table1,
         f.Scale = static_cast<std::uint16_t>(def.Precision);
         f.Required = def.Required;
         f.Checked = true;
+        TakeFieldRules(def.Rules, f);
         fields.Add(f);
     }
+    ReadRelations(*table1.Table, table_index, start, relations);
     const auto& index_defs = table1.Table->Indexes();
     for (std::size_t j = 0; j < index_defs.size(); ++j) {
         const source::IndexDef& def = index_defs[j];
@@ -57,12 +81,54 @@ void ReadOneTable(const source::SourceEngine& engine, SourceTableObject& table1,
 
 }  // namespace
 
+std::string SqlLiteral(const source::Value& value) {
+    using Kind = source::Value::Kind;
+    std::string text = source::FormatValue(value);
+    switch (value.kind) {
+        case Kind::Null:
+        case Kind::Binary:
+            return {};
+        case Kind::Boolean:
+            return value.integer ? "'1'" : "'0'";
+        case Kind::Integer:
+        case Kind::Float:
+        case Kind::Currency:
+        case Kind::Bcd:
+            return text;
+        case Kind::DateTime:
+            if (text.size() > 10 && text[10] == 'T') text[10] = ' ';
+            return SqlString(text);
+        case Kind::Date:
+        case Kind::Time:
+            return SqlString(text);
+        case Kind::Text:
+            return SqlString(text::Utf8ToCp1251(text));
+    }
+    return {};
+}
+
+void TakeFieldRules(const source::FieldRules& rules, TFieldData& field) {
+    field.Default = SqlLiteral(rules.Default);
+    field.Check.clear();
+    for (const source::Comparison& c : rules.Checks) {
+        const std::string literal = SqlLiteral(c.value);
+        if (literal.empty()) continue;
+        if (!field.Check.empty()) field.Check += " AND ";
+        field.Check += "VALUE " + c.op + " " + literal;
+    }
+    field.Caption = text::Utf8ToCp1251(rules.Caption);
+    field.Unmapped.clear();
+    for (const std::string& note : rules.Unmapped)
+        field.Unmapped += (field.Unmapped.empty() ? "" : "; ") + text::Utf8ToCp1251(note);
+}
+
 void ReadFieldsAndIndexes(const source::SourceEngine& engine, SourceTableObject& table1,
                           const source::SourceId& source, const TTableDataList& tables,
-                          TFieldDataList& fields, TIndexDataList& indexes, bool upper_case,
-                          WarningList& warnings) {
+                          TFieldDataList& fields, TIndexDataList& indexes,
+                          TRelationDataList& relations, bool upper_case, WarningList& warnings) {
     fields.Clear();
     indexes.Clear();
+    relations.Clear();
     warnings.Clear();
     table1.Close();
     table1.DatabaseName = source;
@@ -71,7 +137,7 @@ void ReadFieldsAndIndexes(const source::SourceEngine& engine, SourceTableObject&
         table1.TableName = tables[t].SourceName.str();
         const std::string listed = text::Cp1251ToUtf8(table1.TableName);
         try {
-            ReadOneTable(engine, table1, t, fields, indexes, upper_case);
+            ReadOneTable(engine, table1, t, fields, indexes, relations, upper_case);
             for (const source::SourceWarning& w : table1.Table->Warnings())
                 warnings.Add(listed, w.text, w.data_loss);
         } catch (const std::exception& e) {

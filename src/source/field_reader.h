@@ -20,12 +20,19 @@ struct SourceTableObject {
     bool Active() const { return Table != nullptr; }
 };
 
-// Rebuilds Fields and Indexes from the used tables of Tables, and the warnings of those
-// tables in `warnings`. A table that cannot be read keeps the records appended before the
-// failure and gets a warning naming the error; the others are read as usual.
+// Rebuilds Fields, Indexes and Relations from the used tables of Tables, and the warnings of
+// those tables in `warnings`. A table that cannot be read keeps the records appended before
+// the failure and gets a warning naming the error; the others are read as usual.
 void ReadFieldsAndIndexes(const source::SourceEngine& engine, SourceTableObject& table1,
                           const source::SourceId& source, const TTableDataList& tables,
-                          TFieldDataList& fields, TIndexDataList& indexes, bool upper_case,
-                          WarningList& warnings);
+                          TFieldDataList& fields, TIndexDataList& indexes,
+                          TRelationDataList& relations, bool upper_case, WarningList& warnings);
+
+// A source value as an SQL literal for a default or a check (cp1251): a number as it is, text
+// and dates between single quotes, a logical value as the 1 or 0 its CHAR(1) column holds.
+// Empty for NULL and binary values, which have none.
+std::string SqlLiteral(const source::Value& value);
+// The rules of a field definition in the structure model's form.
+void TakeFieldRules(const source::FieldRules& rules, TFieldData& field);
 
 }  // namespace dorvask

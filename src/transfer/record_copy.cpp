@@ -175,6 +175,8 @@ void TransferPage::btnTransferQueryClick() {
         dest_table = text::Cp1251ToUtf8(tables_[t].NewName.str());
     }
     CopyTable(t, dest_table, true);
+    // The rules whose tables are now all copied come with the data.
+    AddPendingConstraints(false);
 }
 
 std::string TransferPage::SourceNameAt(std::int32_t t) const {
@@ -445,6 +447,10 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     ProgressBar1.Visible = false;
     query_.Close();
     query_.SourceCodePage.clear();
+    if (!counts_.fatal) {
+        if (!run_error && !counts_.cancelled) copied_.insert(StoredName(SafeTableName(dest_table)));
+        if (counts_.inserted > 0) AdvanceTableGenerators(t, dest_table, source_utf8);
+    }
     char totals[96];
     std::snprintf(totals, sizeof totals, "%lld records from %lld were inserted",
                   static_cast<long long>(counts_.inserted),

@@ -147,9 +147,26 @@ void TransferAll::btnTransferAllClick(const source::SourceId& source, const std:
             fast_load_error = e.what();
         }
     }
+    // The rules that waited for the data, once every table is in.
+    std::vector<std::string> rules;
+    if (!result_.stopped && !result_.cancelled) {
+        page_.memReport.Lines.clear();
+        try {
+            page_.AddPendingConstraints(true);
+        } catch (const std::exception& e) {
+            page_.memReport.Lines.push_back(std::string("The constraints were not added: ") +
+                                            e.what());
+        }
+        rules = page_.memReport.Lines;
+    }
     const std::vector<std::string> summary = SummaryLines(result_);
     report.insert(report.end(), summary.begin(), summary.end());
     if (!fast_load_error.empty()) report.push_back("Fast load: " + fast_load_error);
+    if (!rules.empty()) {
+        report.emplace_back();
+        report.emplace_back("Constraints added after the data:");
+        report.insert(report.end(), rules.begin(), rules.end());
+    }
     // The run ends with where its failed rows went, as the copy of one table does.
     for (const TableCopyResult& r : result_.tables) {
         if (!r.counts.error_file.empty()) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "model/warnings.h"
 #include "source/field_reader.h"
 #include "source/tables_page.h"
+#include "transfer/after_copy.h"
 
 namespace dorvask {
 
@@ -174,6 +176,15 @@ class TransferPage {
     // filled for another.
     const std::map<std::string, std::string>* RecordedNames = nullptr;
 
+    // The check constraints and foreign keys the script kept for after the copy
+    // (CreatingPage::AfterData); none when unset.
+    std::vector<std::string>* PendingConstraints = nullptr;
+    // Adds the pending constraints whose tables this page has copied (every one with `all`)
+    // after naming the rows that break them; each is tried once and leaves the list. Their
+    // lines go to the report, a refused one to the warnings too. Raises DatabaseError when
+    // the connection fails.
+    std::vector<ConstraintOutcome> AddPendingConstraints(bool all);
+
   private:
     class ConnectionPause;
     // The progress bar and the rate label: shown at the start of the rows, moved every few
@@ -211,7 +222,13 @@ class TransferPage {
     void RecordFastLoad(const std::string& database, bool forced_writes_off,
                         const std::vector<std::string>& indexes);
 
+    // Sets the generators of the table's autoincrement fields after its copy into `dest_table`.
+    void AdvanceTableGenerators(std::int32_t t, const std::string& dest_table,
+                                const std::string& source_utf8);
+
     bool running_ = false;
+    // The destination tables (as the database keeps their names) copied whole by this page.
+    std::set<std::string> copied_;
     std::atomic<bool> stop_requested_{false};
     std::optional<bool> damaged_as_null_;  // the answer of this run, once asked
     TransferCounts counts_;

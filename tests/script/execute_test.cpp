@@ -17,29 +17,6 @@
 namespace dorvask {
 namespace {
 
-struct ScriptFixture : CreatingFixture {
-    testkit::TempDir dir{"dorvask-script"};
-
-    ScriptFixture() {
-        dest::DestinationSettings s;
-        s.database = (dir / "script.fdb").string();
-        s.charset = "WIN1251";
-        dest::CreateDestination(database, s);
-        dest::SetDestinationParams(database, s);  // closed again, as after leaving page 0
-    }
-    std::vector<std::string> Column0(const std::string& sql) {
-        if (!database.Connected()) database.Open();
-        if (!transaction.Active()) transaction.Start();
-        std::vector<std::string> out;
-        query.Close();
-        query.SetText(sql);
-        for (query.Execute(); !query.Eof(); query.Next())
-            out.push_back(query.FieldAsText(0));
-        query.Close();
-        return out;
-    }
-};
-
 std::string Trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
@@ -236,10 +213,23 @@ TEST(ScriptItems, EachStatementIsNamedByWhatItCreates) {
         {"CREATE VIEW V AS SELECT 1 FROM T;", "CREATE VIEW V AS SELECT 1 FROM T;"},
         {"\r\nGRANT ALL ON T TO PUBLIC;\r\n", "GRANT ALL ON T TO PUBLIC;"},
         {"  ;", ";"},
+        {"CREATE GENERATOR GEN_T_ID;", "Generator GEN_T_ID"},
+        {"create sequence S;", "Generator S"},
+        {"\r\nCREATE TRIGGER BI_T FOR T\r\nACTIVE BEFORE INSERT", "Trigger BI_T"},
+        {"COMMENT ON COLUMN T.A IS 'x';", "Comment T.A"},
+        {"ALTER TABLE T ALTER COLUMN A SET DEFAULT 1;", "Default T.A"},
+        {"/* a; note */\r\nALTER TABLE T ADD CONSTRAINT C CHECK (A > 1);", "Check C"},
+        {"ALTER TABLE D ADD CONSTRAINT F FOREIGN KEY (A) REFERENCES M (B);", "Foreign key F"},
+        {"ALTER TABLE D ADD CONSTRAINT U UNIQUE (A);",
+         "ALTER TABLE D ADD CONSTRAINT U UNIQUE (A);"},
+        {"\r\n/* a note alone */", "/* a note alone */"},
     };
     for (const auto& [statement, item] : cases)
         EXPECT_EQ(ScriptItemName(statement), item) << statement;
     EXPECT_EQ(SplitStatements("A;\r\nB;C"), (std::vector<std::string>{"A;", "\r\nB;"}));
+    // A body that holds ";" is ended by the terminator SET TERM gives, which is not sent.
+    EXPECT_EQ(SplitStatements("A;\r\nset term ^ ;\r\nB; C;^\r\nSET TERM ; ^\r\nD;E"),
+              (std::vector<std::string>{"A;", "\r\nB; C;", "\r\nD;"}));
 }
 
 TEST(ExecuteScript, ExecuteSelectedRunsTheCheckedItemsAfterOneQuestion) {

@@ -993,5 +993,35 @@ TEST(Transfer, NoSourceTableChosen) {
         << "No to the copy question changes nothing";
 }
 
+TEST(Transfer, EachCopySetsItsGeneratorsAndARuleWaitsForBothOfItsTables) {
+    Migration m;
+    PxTableSpec master = IdName();
+    master.fields[0].code = px::kAutoInc;
+    m.Table("M.DB", master, Numbered(3));
+    PxTableSpec detail;
+    detail.key_fields = 1;
+    detail.fields = {{"ID", px::kLong}, {"M_ID", px::kLong}};
+    m.Table("D.DB", detail, {{PxCell::Int(1), PxCell::Int(3)}});
+    testkit::WriteParadoxValidity(m.src / "D.VAL", detail, {}, {{"ByM", {2}, "M.DB", {1}, false}});
+    m.ToCreating();
+    EXPECT_TRUE(m.w().creating.chkCreateGenerators.Checked);
+    m.Execute();
+    ASSERT_EQ(m.w().creating.AfterData.size(), 1u);
+
+    EXPECT_EQ(m.Transfer("D.DB").inserted, 1);
+    EXPECT_EQ(m.w().creating.AfterData.size(), 1u) << "the master is not copied yet";
+    EXPECT_EQ(m.Transfer("M.DB").inserted, 3);
+    EXPECT_TRUE(m.w().creating.AfterData.empty());
+    const auto& report = m.Report();
+    EXPECT_NE(std::find(report.begin(), report.end(),
+                        "Generator GEN_M_ID is at 3: a new row without ID gets 4"),
+              report.end());
+    EXPECT_NE(std::find(report.begin(), report.end(), "Foreign key FK_D_M of D added"),
+              report.end());
+    EXPECT_EQ(m.Select("SELECT RDB$CONSTRAINT_TYPE FROM RDB$RELATION_CONSTRAINTS WHERE "
+                       "RDB$CONSTRAINT_NAME = 'FK_D_M'"),
+              (std::vector<std::vector<std::string>>{{"FOREIGN KEY"}}));
+}
+
 }  // namespace
 }  // namespace dorvask::testing

@@ -74,7 +74,10 @@ constexpr const char* kHelp =
     "  --char-length-name  \"by Char Length\" in the Name group\n"
     "  --suffix KIND       \"Suffix\": none, number or length (default none)\n\n"
     "Creating page:\n"
-    "  --no-indexes        clear \"With Indexes\" before \"Generate All\"\n\n"
+    "  --no-indexes        clear \"With Indexes\" before \"Generate All\"\n"
+    "  --no-generators     clear \"with Generators\": autoincrement fields get no generator\n"
+    "                      and trigger (by default they do, and each generator is set past\n"
+    "                      the highest value copied)\n\n"
     "Transfer page:\n"
     "  --no-empty          clear \"Empty Table before transfer\"\n"
     "  --keep-old-dates    clear \"Dates prior 01.01.0001 as NULL\"\n"
@@ -358,6 +361,7 @@ int Migrate(const Args& args) {
     Press(w, host, "btnNext");  // Fields -> Creating
 
     w.creating.chkCreateIndexes.Checked = !args.Has("no-indexes");
+    if (args.Has("no-generators")) w.creating.chkCreateGenerators.Checked = false;
     Press(w, host, "btnGenerateAll");
     Press(w, host, "btnSaveScript");
     Press(w, host, "btnExecScript");
@@ -476,6 +480,20 @@ int Migrate(const Args& args) {
             if (summary.copy.stop_message.empty()) summary.copy.stop_message = e.what();
         }
     }
+    if (!summary.copy.stopped && !interruption.Requested()) {
+        // The checks and foreign keys the script kept, once every table is in.
+        try {
+            tp.memReport.Lines.clear();
+            for (const ConstraintOutcome& o : tp.AddPendingConstraints(true)) {
+                for (const std::string& line : o.lines)
+                    std::cerr << "dorvask: " << line << "\n";
+                if (!o.added) ++summary.refused_statements;
+            }
+        } catch (const std::exception& e) {
+            summary.copy.stopped = true;
+            summary.copy.stop_message = e.what();
+        }
+    }
     summary.warnings = w.Warnings.All();
 
     if (summary.copy.stopped) {
@@ -534,8 +552,8 @@ int Migrate(const Args& args) {
 int RunMigrate(const Words& words) {
     std::vector<OptionSpec> specs = DestinationOptionSpecs();
     for (const char* flag : {"create", "char-length-name", "no-upper-case", "existing-domains",
-                             "no-indexes", "no-empty", "keep-old-dates", "keep-empty-strings",
-                             "json", "quiet", "verify", "bulk", "help"}) {
+                             "no-indexes", "no-generators", "no-empty", "keep-old-dates",
+                             "keep-empty-strings", "json", "quiet", "verify", "bulk", "help"}) {
         specs.push_back({flag, false});
     }
     for (const char* option :

@@ -51,6 +51,7 @@ class ParadoxTable final : public SourceTable {
 
     const std::vector<FieldDef>& Fields() const override { return fields_; }
     const std::vector<IndexDef>& Indexes() const override { return indexes_; }
+    const std::vector<RelationDef>& Relations() const override { return relations_; }
     std::int64_t RecordCount() const override { return cursor_.RecordsInChain(); }
     std::string CodePage() const override { return codepage_; }
 
@@ -212,10 +213,21 @@ class ParadoxTable final : public SourceTable {
             AddWarning(std::move(w));
         }
         fs::path val = FindCompanion(companions_, ".VAL");
-        if (!val.empty()) {
-            std::vector<bool> required = ReadRequiredFields(val, stored_names);
-            for (std::size_t i = 0; i < fields_.size(); ++i)
-                fields_[i].Required = required[i];
+        if (val.empty()) return;
+        try {
+            ValidityFile checks = ReadValidityFile(val, stored_names, codepage_);
+            for (std::size_t i = 0; i < fields_.size(); ++i) {
+                fields_[i].Required = checks.required[i];
+                fields_[i].Rules = std::move(checks.rules[i]);
+            }
+            relations_ = std::move(checks.relations);
+        } catch (const SourceError& e) {
+            // The checks are beside the data: a damaged file costs them, never the table.
+            AddWarning({Label() + ": the validity file " + EscapeControl(val.filename().string()) +
+                            " is left out (no required fields, defaults, checks or "
+                            "master/detail rules): " +
+                            e.what(),
+                        false});
         }
     }
 
@@ -292,6 +304,7 @@ class ParadoxTable final : public SourceTable {
     std::int64_t ordinal_ = 0;
     std::vector<FieldDef> fields_;
     std::vector<IndexDef> indexes_;
+    std::vector<RelationDef> relations_;
 };
 
 }  // namespace

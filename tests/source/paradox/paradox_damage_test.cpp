@@ -57,14 +57,14 @@ TEST(ParadoxDamage, TruncatedTablesAndBlobFiles) {
         const char* dir;
         const char* stem;
         const char* damaged;  // the file cut short
-        bool index;           // an index file, left out with a warning: the table always reads
+        bool beside;  // an index or validity file, left out with a warning: the table always reads
     };
     for (Case c :
          {Case{"db", "CUSTOMER", "CUSTOMER.DB", false},
           Case{"db", "CUSTOMER", "CUSTOMER.MB", false},
           Case{"db", "CUSTOMER", "CUSTOMER.X06", true}, Case{"fields", "bcd", "bcd.db", false},
           Case{"fields", "date35", "date35.db", false}, Case{"fields", "memo", "memo.mb", false},
-          Case{"fields", "logical", "logical.val", false},
+          Case{"fields", "logical", "logical.val", true},
           Case{"db", "AREACODES", "AREACODES.XG0", true}}) {
         SCOPED_TRACE(c.damaged);
         testkit::TempDir dir("paradox");
@@ -77,7 +77,7 @@ TEST(ParadoxDamage, TruncatedTablesAndBlobFiles) {
             testkit::WriteFile(dir / c.damaged, whole.substr(0, length));
             if (OpenAndReadAll(table, c.stem) == Outcome::Refused) ++refused;
         }
-        if (c.index)
+        if (c.beside)
             EXPECT_EQ(refused, 0);
         else
             EXPECT_GT(refused, 0);

@@ -244,5 +244,67 @@ TEST(ParadoxRoundTrip, RequiredFieldsFromValidityChecks) {
     EXPECT_EQ(required, (std::vector<bool>{false, true, false, true}));
 }
 
+// The rules of a field as one line: "default 1; >= 1; <= 100; picture ...".
+std::string RulesText(const FieldRules& r) {
+    std::string out;
+    auto add = [&](const std::string& part) { out += (out.empty() ? "" : "; ") + part; };
+    if (!r.Default.IsNull()) add("default " + FormatValue(r.Default));
+    for (const Comparison& c : r.Checks)
+        add(c.op + " " + FormatValue(c.value));
+    for (const std::string& u : r.Unmapped)
+        add(u);
+    return out;
+}
+
+TEST(ParadoxRoundTrip, DefaultsRangesPicturesLookupsAndMasterDetailRules) {
+    testkit::TempDir dir("paradox");
+    PxTableSpec spec;
+    spec.fields = {{"Order", kLong},   {"Customer", kLong},  {"Qty", kShort},
+                   {"Shipped", kDate}, {"State", kAlpha, 2}, {"Price", kMoney}};
+    testkit::WriteParadoxTable(dir / "ORDERS.DB", spec, {});
+    auto stored = [&](int field, const PxCell& c) {
+        return testkit::PxStoredValue(spec.fields[static_cast<std::size_t>(field)], c);
+    };
+    testkit::PxCheckSpec qty{2,
+                             true,
+                             "",
+                             stored(2, PxCell::Int(1)),
+                             stored(2, PxCell::Int(1)),
+                             stored(2, PxCell::Int(100))};
+    testkit::PxCheckSpec shipped{3, false, "", "", stored(3, PxCell::Date(2000, 1, 1))};
+    testkit::PxCheckSpec state{4, false, "&&", stored(4, PxCell::Text("NY")), "", "", "STATES.DB"};
+    testkit::PxCheckSpec price{5, false, "", "", "", stored(5, PxCell::Real(1000.5))};
+    testkit::WriteParadoxValidity(dir / "ORDERS.VAL", spec, {qty, shipped, state, price},
+                                  {{"ByCustomer", {2}, "C:\\DATA\\CUSTOMER.DB", {1}, true}});
+    auto t = Open(dir / "ORDERS.DB");
+    std::vector<std::string> rules;
+    for (const FieldDef& f : t->Fields())
+        rules.push_back(RulesText(f.Rules));
+    EXPECT_EQ(rules, (std::vector<std::string>{"", "", "default 1; >= 1; <= 100", ">= 2000-01-01",
+                                               "default NY; lookup table STATES.DB; picture \"&&\"",
+                                               "<= 1000.5000"}));
+    EXPECT_TRUE(t->Fields()[2].Required);
+    ASSERT_EQ(t->Relations().size(), 1u);
+    const RelationDef& r = t->Relations()[0];
+    EXPECT_EQ(r.Name, "ByCustomer");
+    EXPECT_EQ(r.Fields, std::vector<std::string>{"Customer"});
+    EXPECT_EQ(r.MasterTable, "CUSTOMER.DB");
+    EXPECT_TRUE(r.CascadeUpdate);
+    EXPECT_FALSE(r.CascadeDelete);
+    EXPECT_TRUE(t->Warnings().empty());
+
+    // A damaged file costs its rules, never the table.
+    std::string bytes = testkit::ReadFile(dir / "ORDERS.VAL");
+    bytes[0x0C] = '\x7F';  // the field list lies far past the end
+    testkit::WriteFile(dir / "ORDERS.VAL", bytes);
+    t = Open(dir / "ORDERS.DB");
+    ASSERT_EQ(t->Warnings().size(), 1u);
+    EXPECT_NE(t->Warnings()[0].text.find("the validity file ORDERS.VAL is left out"),
+              std::string::npos)
+        << t->Warnings()[0].text;
+    EXPECT_FALSE(t->Fields()[2].Required);
+    EXPECT_TRUE(t->Relations().empty());
+}
+
 }  // namespace
 }  // namespace dorvask::source

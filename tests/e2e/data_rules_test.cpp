@@ -1,0 +1,115 @@
+// Migrations of writer-made tables that keep rules beside their data, looked at afterwards with
+// the server's own isql the way the application that uses the database would meet them.
+
+#include <gtest/gtest.h>
+
+#include "source/paradox/px_format.h"
+#include "testkit/fixtures.h"
+#include "testkit/paradox_writer.h"
+#include "testkit/run_program.h"
+
+namespace dorvask {
+namespace {
+
+const std::string kCli = DORVASK_BINARY_DIR "/src/app/dorvask-cli";
+namespace px = source::paradox;
+using testkit::PxCell;
+
+// CUSTOMER.DB (CustNo autoincrement key, Name) and ORDERS.DB (OrderNo key, CustNo, Qty) whose
+// ORDERS.VAL gives Qty the default 1, the range 1 to 100, and makes CustNo the key of a
+// CUSTOMER row, changes cascading. With `orphan`, order 3 names customer 77, who is not there.
+void WriteParadoxSource(const std::filesystem::path& dir, bool orphan) {
+    testkit::PxTableSpec customer;
+    customer.key_fields = 1;
+    customer.fields = {{"CustNo", px::kAutoInc}, {"Name", px::kAlpha, 20}};
+    customer.table_name = "CUSTOMER.DB";
+    testkit::WriteParadoxTable(dir / "CUSTOMER.DB", customer,
+                               {{PxCell::Int(1), PxCell::Text("Ann")},
+                                {PxCell::Int(2), PxCell::Text("Bob")},
+                                {PxCell::Int(5), PxCell::Text("Cy")}});
+    testkit::PxTableSpec orders;
+    orders.key_fields = 1;
+    orders.fields = {{"OrderNo", px::kLong}, {"CustNo", px::kLong}, {"Qty", px::kShort}};
+    orders.table_name = "ORDERS.DB";
+    testkit::WriteParadoxTable(dir / "ORDERS.DB", orders,
+                               {{PxCell::Int(1), PxCell::Int(1), PxCell::Int(10)},
+                                {PxCell::Int(2), PxCell::Int(5), PxCell::Int(100)},
+                                {PxCell::Int(3), PxCell::Int(orphan ? 77 : 2), PxCell::Int(1)}});
+    auto stored = [&](const PxCell& c) { return testkit::PxStoredValue(orders.fields[2], c); };
+    testkit::PxCheckSpec qty{
+        2, false, "", stored(PxCell::Int(1)), stored(PxCell::Int(1)), stored(PxCell::Int(100))};
+    testkit::WriteParadoxValidity(dir / "ORDERS.VAL", orders, {qty},
+                                  {{"ByCustomer", {2}, "CUSTOMER.DB", {1}, true}});
+}
+
+// isql's output of the statements, errors included, on the database.
+std::string Isql(const testkit::TempDir& dir, const std::string& database,
+                 const std::string& statements) {
+    testkit::WriteFile(dir / "in.sql", statements);
+    testkit::ProgramResult r =
+        testkit::RunIn(dir.path(), {"/usr/bin/isql-fb", "-q", "-m", "-user", "SYSDBA", "-i",
+                                    (dir / "in.sql").string(), database});
+    return r.out + r.err;
+}
+
+TEST(DataRulesEndToEnd, TheMigratedDatabaseKeepsTheSourcesRules) {
+    testkit::TempDir dir("dorvask-rules");
+    std::filesystem::create_directories(dir / "src");
+    WriteParadoxSource(dir / "src", false);
+    const std::string database = (dir / "d.fdb").string();
+    testkit::ProgramResult run = testkit::RunIn(
+        dir.path(),
+        {kCli, "migrate", "--source", (dir / "src").string(), "--database", database, "--create"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find("Foreign key FK_ORDERS_CUSTOMER of ORDERS added"), std::string::npos)
+        << run.err;
+
+    const std::string out = Isql(dir, database,
+                                 "SET LIST ON;\n"
+                                 "INSERT INTO CUSTOMER (NAME) VALUES ('New');\n"
+                                 "SELECT CUSTNO AS NEW_KEY FROM CUSTOMER WHERE NAME = 'New';\n"
+                                 "INSERT INTO ORDERS (ORDERNO, CUSTNO, QTY) VALUES (10, 1, 0);\n"
+                                 "INSERT INTO ORDERS (ORDERNO, CUSTNO) VALUES (11, 99);\n"
+                                 "INSERT INTO ORDERS (ORDERNO, CUSTNO) VALUES (12, 2);\n"
+                                 "SELECT QTY AS DEFAULT_QTY FROM ORDERS WHERE ORDERNO = 12;\n"
+                                 "SELECT COUNT(*) AS ORDERS_KEPT FROM ORDERS;\n"
+                                 "COMMIT;\n");
+    EXPECT_NE(out.find("NEW_KEY                         6"), std::string::npos)
+        << "the highest key copied is 5\n"
+        << out;
+    EXPECT_NE(out.find("CHECK constraint CHK_ORDERS_QTY"), std::string::npos)
+        << "a quantity below the minimum\n"
+        << out;
+    EXPECT_NE(out.find("FOREIGN KEY constraint \"FK_ORDERS_CUSTOMER\""), std::string::npos)
+        << "an order without its customer\n"
+        << out;
+    EXPECT_NE(out.find("DEFAULT_QTY                     1"), std::string::npos) << out;
+    EXPECT_NE(out.find("ORDERS_KEPT                     4"), std::string::npos) << out;
+}
+
+TEST(DataRulesEndToEnd, AnOrphanIsListedAndItsRuleRefusedWhileTheDataArrives) {
+    testkit::TempDir dir("dorvask-rules");
+    std::filesystem::create_directories(dir / "src");
+    WriteParadoxSource(dir / "src", true);
+    const std::string database = (dir / "d.fdb").string();
+    testkit::ProgramResult run = testkit::RunIn(
+        dir.path(),
+        {kCli, "migrate", "--source", (dir / "src").string(), "--database", database, "--create"});
+    EXPECT_EQ(run.status, 1) << "a rule not carried is no clean run\n" << run.out << run.err;
+    EXPECT_NE(run.err.find("ORDERS row ORDERNO=3: CUSTNO=77 has no master row in CUSTOMER"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Foreign key FK_ORDERS_CUSTOMER of ORDERS is not added: 1 row has "
+                           "no master row in CUSTOMER; the rows arrived, the rule is not carried"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("FK_ORDERS_CUSTOMER"), std::string::npos)
+        << "the summary tells the refused rule\n"
+        << run.out;
+    const std::string out =
+        Isql(dir, database, "SET LIST ON;\nSELECT COUNT(*) AS ORDERS_KEPT FROM ORDERS;\n");
+    EXPECT_NE(out.find("ORDERS_KEPT                     3"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace dorvask
