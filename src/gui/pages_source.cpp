@@ -118,6 +118,10 @@ QWidget* MakeTablesPage(Binder& b) {
     QLabel* hint = b.Label("lblTablesHint");
     hint->setWordWrap(true);
     left->addWidget(hint);
+    // A code page the text does not look like, said with the warning sign of its cell.
+    QLabel* advice = b.Label("lblCodePageAdvice");
+    advice->setWordWrap(true);
+    left->addWidget(advice);
     row->addLayout(left, 1);
 
     QWidget* options = layout::Panel();

@@ -42,6 +42,7 @@ Wizard::Wizard(Host& host, const source::SourceEngine& engine, WizardEnvironment
       engine_(engine),
       environment_(std::move(environment)) {
     transfer.OnRunning = [this](bool running) { SetBusy(running); };
+    transfer.WindowAdvice = true;
     transfer.RecordedNames = &tables.RecordedNames;
     transfer.FastLoadRecordFile = [this] { return std::filesystem::path(DescriptionFileName); };
     creating.Warnings = &Warnings;
@@ -203,6 +204,13 @@ void Wizard::btnNextClick() {
                 tables.CorrectTableNames();
                 tables.FillTablesGrid();
                 listed_source_ = SourceKey(source);
+                // A code page that looks wrong is said where it can be chosen, before the
+                // fields are read in it.
+                if (window_) {
+                    RunBusy(
+                        [&] { tables.CheckCodePages(source, [this] { host_.ProcessEvents(); }); });
+                }
+                tables.ShowCodePageAdvice();
             }
             SaveDialog1.FileName = databases.fedtSQLfile.Text;
             HelpTopic = 130;
@@ -211,6 +219,7 @@ void Wizard::btnNextClick() {
         case kTables: {
             tables.StoreTablesGrid();
             tables.CorrectTableNames();
+            tables.ShowCodePageAdvice();
             source::SourceId source = databases.Source();
             source.codepages.table_codepages = source::TableCodePagesOfChoices(tables.CodePages);
             // The fields and domains, with every edit made on the later pages, stay as they
@@ -225,7 +234,7 @@ void Wizard::btnNextClick() {
                 }
                 structure_basis_.clear();
                 ReadFieldsAndIndexes(engine_, Table1, source, Tables, Fields, Indexes, Relations,
-                                     tables.cbxUpperCase.Checked, Warnings);
+                                     tables.cbxUpperCase.Checked, Warnings, window_);
                 RunBusy([this] { domains.DeriveDomains(); });
                 domains.FillDomainsGrid();
                 structure_basis_ = basis;
@@ -383,6 +392,11 @@ bool Wizard::CloseQuery() {
     return true;
 }
 
+void Wizard::ForCommandLine() {
+    window_ = false;
+    transfer.WindowAdvice = false;
+}
+
 std::string Wizard::SourceKey(const source::SourceId& source) {
     return std::string(source.kind == source::SourceId::Kind::Alias ? "alias:" : "dir:") +
            source.name;
@@ -516,8 +530,7 @@ void Wizard::MoveRow(std::string_view grid, int from, int to) {
 }
 
 CellPicture Wizard::PictureAt(std::string_view grid, int col, int row) const {
-    if (grid == "sgrTables")
-        return tables.ShowsCheckPicture(col, row) ? CellPicture::Checked : CellPicture::None;
+    if (grid == "sgrTables") return tables.CellPictureAt(col, row);
     if (grid == "sgrFields") return fields.FieldCellPicture(col, row);
     if (grid == "sgrIndexes") return fields.IndexCellPicture(col, row);
     if (grid == "sgrDomains") return domains.CellPictureAt(col, row);

@@ -130,6 +130,10 @@ class Wizard {
     std::function<void()> OnCloseRequest;
     bool Closed() const { return closed_; }
 
+    // For the command line, which drives the wizard without a window: warnings advise its
+    // options instead of the window's columns, and listing the tables opens none of them.
+    void ForCommandLine();
+
     // True while a long step (derivation, record copy) runs and other input is kept away.
     bool Busy() const { return busy_ > 0; }
 
@@ -193,6 +197,7 @@ class Wizard {
     int page_ = 0;
     int busy_ = 0;
     bool closed_ = false;
+    bool window_ = true;  // a person sees the pages (not the command line)
     bool close_after_copy_ = false;
     std::string listed_source_;    // the source the table list was read from
     std::string structure_basis_;  // what the fields and domains were built from

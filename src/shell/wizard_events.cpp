@@ -18,7 +18,7 @@ void Wizard::Register() {
              // Tables
              &tables.lblHint, &tables.sgrTables, &tables.imgChecked, &tables.btnCorrectTableData,
              &tables.cbxUpperCase, &tables.chkDefaultCharSet, &tables.chkServerDomains,
-             &tables.btnCreateINIfile,
+             &tables.btnCreateINIfile, &tables.lblCodePageAdvice,
              // Domains
              &domains.lblGeneration, &domains.sgrDomains, &domains.rbtnPrefixNone,
              &domains.rbtnPrefixTab, &domains.rbtnPrefixFld, &domains.rbtnPrefixUser,
@@ -89,6 +89,8 @@ void Wizard::Register() {
         {"chkListSQL", [this] { creating.chkListSQLClick(); }},
         {"btnExecuteSelectedSQLs", [this] { creating.btnExecuteSelectedSQLsClick(); }},
         {"lbxSTableNames", [this] { transfer.lbxSTableNamesClick(); }},
+        {"chkFastLoad", [this] { transfer.chkFastLoadClick(); }},
+        {"chkEmptyTable", [this] { transfer.chkEmptyTableClick(); }},
         {"btnTransferQuery", [this] { transfer.btnTransferQueryClick(); }},
         {"btnTransferAll",
          [this] {

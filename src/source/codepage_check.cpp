@@ -158,12 +158,33 @@ std::string CodePageShortName(const std::string& codepage) {
     return codepage;
 }
 
+namespace {
+
+std::string CodePageDoubt(const std::string& table, const std::string& claimed,
+                          const std::string& likely) {
+    return table + ": the header says code page " + CodePageShortName(claimed) +
+           ", the text looks like " + CodePageShortName(likely);
+}
+
+}  // namespace
+
 std::string CodePageWarning(const std::string& table, const std::string& claimed,
                             const std::string& likely) {
-    std::string page = CodePageShortName(likely);
-    return table + ": the header says code page " + CodePageShortName(claimed) +
-           ", the text looks like " + page + "; use --codepage " + page + " (or " + table + ":" +
-           page + ")";
+    const std::string page = CodePageShortName(likely);
+    return CodePageDoubt(table, claimed, likely) + "; use --codepage " + page + " (or " + table +
+           ":" + page + ")";
+}
+
+std::string WindowWarningText(const SourceWarning& warning, const std::string& table,
+                              const std::string& claimed) {
+    if (warning.likely_codepage.empty()) return warning.text;
+    return CodePageWarningForWindow(table, claimed, warning.likely_codepage);
+}
+
+std::string CodePageWarningForWindow(const std::string& table, const std::string& claimed,
+                                     const std::string& likely) {
+    return CodePageDoubt(table, claimed, likely) + ": choose " + CodePageShortName(likely) +
+           " in the Code page column";
 }
 
 }  // namespace dorvask::source

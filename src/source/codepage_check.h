@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "source/engine.h"
+
 namespace dorvask::source {
 
 // The code pages compared with the claimed one, as iconv names.
@@ -25,8 +27,16 @@ std::string BetterCodePage(const std::vector<std::string>& samples, const std::s
 // The short form a person types for a code page: "1251" for CP1251, else the name.
 std::string CodePageShortName(const std::string& codepage);
 
-// The warning for a table whose header claims `claimed` while its text looks like `likely`.
+// The warning for a table whose header claims `claimed` while its text looks like `likely`,
+// with the command line's advice.
 std::string CodePageWarning(const std::string& table, const std::string& claimed,
                             const std::string& likely);
+// The same doubt with the wizard's advice: the Code page column of the Tables page.
+std::string CodePageWarningForWindow(const std::string& table, const std::string& claimed,
+                                     const std::string& likely);
+// The text of a reader's warning about `table` for the wizard's window: a code-page doubt with
+// the window's advice, any other warning as it is.
+std::string WindowWarningText(const SourceWarning& warning, const std::string& table,
+                              const std::string& claimed);
 
 }  // namespace dorvask::source

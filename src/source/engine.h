@@ -69,6 +69,9 @@ std::string QuoteStored(std::string_view bytes, std::size_t limit = 64);
 struct SourceWarning {
     std::string text;        // UTF-8, one line, naming the file and what was wrong
     bool data_loss = false;  // records or values will not arrive as they are stored
+    // For a code page that looks wrong: the one the text looks like (iconv name), so a
+    // window can put the advice in its own words.
+    std::string likely_codepage = {};
 };
 
 // A memo or blob file that the table's fields need but that cannot be found or opened.

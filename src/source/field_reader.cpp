@@ -2,6 +2,7 @@
 
 #include "model/data_rules.h"
 #include "model/text.h"
+#include "source/codepage_check.h"
 
 namespace dorvask {
 
@@ -125,7 +126,8 @@ void TakeFieldRules(const source::FieldRules& rules, TFieldData& field) {
 void ReadFieldsAndIndexes(const source::SourceEngine& engine, SourceTableObject& table1,
                           const source::SourceId& source, const TTableDataList& tables,
                           TFieldDataList& fields, TIndexDataList& indexes,
-                          TRelationDataList& relations, bool upper_case, WarningList& warnings) {
+                          TRelationDataList& relations, bool upper_case, WarningList& warnings,
+                          bool window) {
     fields.Clear();
     indexes.Clear();
     relations.Clear();
@@ -138,8 +140,12 @@ void ReadFieldsAndIndexes(const source::SourceEngine& engine, SourceTableObject&
         const std::string listed = text::Cp1251ToUtf8(table1.TableName);
         try {
             ReadOneTable(engine, table1, t, fields, indexes, relations, upper_case);
-            for (const source::SourceWarning& w : table1.Table->Warnings())
-                warnings.Add(listed, w.text, w.data_loss);
+            for (const source::SourceWarning& w : table1.Table->Warnings()) {
+                warnings.Add(listed,
+                             window ? source::WindowWarningText(w, listed, table1.Table->CodePage())
+                                    : w.text,
+                             w.data_loss);
+            }
         } catch (const std::exception& e) {
             // A table that cannot be read keeps what was read before the failure; the user
             // sees it on the Fields page and in the warnings, and the other tables go on.

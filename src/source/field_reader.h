@@ -22,11 +22,13 @@ struct SourceTableObject {
 
 // Rebuilds Fields, Indexes and Relations from the used tables of Tables, and the warnings of
 // those tables in `warnings`. A table that cannot be read keeps the records appended before
-// the failure and gets a warning naming the error; the others are read as usual.
+// the failure and gets a warning naming the error; the others are read as usual. With
+// `window`, a code-page doubt advises the Tables page's column instead of the command line.
 void ReadFieldsAndIndexes(const source::SourceEngine& engine, SourceTableObject& table1,
                           const source::SourceId& source, const TTableDataList& tables,
                           TFieldDataList& fields, TIndexDataList& indexes,
-                          TRelationDataList& relations, bool upper_case, WarningList& warnings);
+                          TRelationDataList& relations, bool upper_case, WarningList& warnings,
+                          bool window = false);
 
 // A source value as an SQL literal for a default or a check (cp1251): a number as it is, text
 // and dates between single quotes, a logical value as the 1 or 0 its CHAR(1) column holds.

@@ -5,6 +5,7 @@
 
 #include "model/identifiers.h"
 #include "model/text.h"
+#include "source/codepage_check.h"
 #include "source/codepage_choice.h"
 
 namespace dorvask {
@@ -38,6 +39,8 @@ TablesPage::TablesPage(const source::SourceEngine& engine, SourceTableNameList& 
     chkServerDomains = MakeCheckBox("chkServerDomains", "Get Existing Domains", false);
     btnCreateINIfile = MakeButton("btnCreateINIfile", "Create", "Create new INI file", true, false);
     lblHint = MakeLabel("lblTablesHint", "Double click to select/unselect table for migration");
+    lblCodePageAdvice = MakeLabel("lblCodePageAdvice", "");
+    lblCodePageAdvice.Visible = false;
     imgChecked = MakePicture("imgChecked");
 }
 
@@ -136,15 +139,55 @@ bool TablesPage::sgrTablesSelectCell(int col, int) const {
     return col == kNewName || col == kUse || col == kCodePage;
 }
 
-bool TablesPage::ShowsCheckPicture(int col, int row) const {
-    return col == kUse && row >= 1 && row < sgrTables.RowCount() &&
-           !sgrTables.Cell(col, row).empty();
+CellPicture TablesPage::CellPictureAt(int col, int row) const {
+    if (row < 1 || row >= sgrTables.RowCount() || row > tables_.Count()) return CellPicture::None;
+    const bool empty = sgrTables.Cell(col, row).empty();
+    if (col == kUse && !empty) return CellPicture::Checked;
+    if (col == kCodePage && empty && CodePageDoubts.count(tables_[row - 1].SourceName.str()))
+        return CellPicture::Warning;
+    return CellPicture::None;
+}
+
+void TablesPage::CheckCodePages(const source::SourceId& source,
+                                const std::function<void()>& between) {
+    CodePageDoubts.clear();
+    // A code page chosen for the whole source is read without a check.
+    if (!source.codepages.codepage.empty()) return;
+    for (const TTableData& t : tables_) {
+        const std::string& name = t.SourceName.str();
+        if (CodePages.count(text::UpperLatin(name))) continue;
+        try {
+            const std::unique_ptr<source::SourceTable> table = engine_.OpenTable(source, name);
+            for (const source::SourceWarning& w : table->Warnings()) {
+                if (!w.likely_codepage.empty())
+                    CodePageDoubts[name] = {table->CodePage(), w.likely_codepage};
+            }
+        } catch (const std::exception&) {
+            // Reading its fields tells what is wrong with it.
+        }
+        if (between) between();
+    }
+}
+
+void TablesPage::ShowCodePageAdvice() {
+    std::string advice;
+    for (std::int32_t p = 0; p < tables_.Count() && p + 1 < sgrTables.RowCount(); ++p) {
+        const std::string& name = tables_[p].SourceName.str();
+        auto doubt = CodePageDoubts.find(name);
+        if (doubt == CodePageDoubts.end() || !sgrTables.Cell(kCodePage, p + 1).empty()) continue;
+        advice += (advice.empty() ? "" : "\n") +
+                  source::CodePageWarningForWindow(text::Cp1251ToUtf8(name),
+                                                   doubt->second.claimed, doubt->second.likely);
+    }
+    lblCodePageAdvice.Caption = advice;
+    lblCodePageAdvice.Visible = !advice.empty();
 }
 
 void TablesPage::btnCorrectTableDataClick() {
     StoreTablesGrid();
     CorrectTableNames();
     FillTablesGrid();
+    ShowCodePageAdvice();
 }
 
 }  // namespace dorvask

@@ -2,6 +2,7 @@
 // The Tables page: the source's table list, the table records with their destination
 // names, and the grid on which the user picks the tables to migrate.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,8 +68,24 @@ class TablesPage {
 
     void sgrTablesDblClick();
     bool sgrTablesSelectCell(int col, int row) const;
-    // The check picture is drawn into a non-empty "Use" cell of a data row.
-    bool ShowsCheckPicture(int col, int row) const;
+    // The check picture in a non-empty "Use" cell of a data row; the warning sign in the
+    // empty "Code page" cell of a table whose text looks like another code page.
+    CellPicture CellPictureAt(int col, int row) const;
+
+    // A table whose header names a code page its text does not look like (iconv names).
+    struct CodePageDoubt {
+        std::string claimed, likely;
+    };
+    // By source table name as listed (cp1251).
+    std::map<std::string, CodePageDoubt> CodePageDoubts;
+    // The advice for the doubts of tables whose Code page cell is still empty, a line each.
+    Label lblCodePageAdvice;
+    // Opens every table of the source that reads in its header's code page and notes the
+    // ones whose text looks like another; `between` runs after each table, so the window
+    // stays alive over a large source. A table that cannot be opened is left to the reading.
+    void CheckCodePages(const source::SourceId& source, const std::function<void()>& between);
+    // Writes the advice label from the doubts and the Code page cells.
+    void ShowCodePageAdvice();
     void btnCorrectTableDataClick();
 
   private:

@@ -14,6 +14,7 @@
 #include "dest/transaction.h"
 #include "model/text.h"
 #include "model/types.h"
+#include "source/codepage_check.h"
 #include "source/missing_memo.h"
 #include "transfer/error_file.h"
 #include "transfer/transfer_page.h"
@@ -231,8 +232,12 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     }
     lblRecCount.Caption = std::to_string(counts_.records);
     const std::string source_utf8 = text::Cp1251ToUtf8(source_name);
-    for (const source::SourceWarning& w : src.Warnings())
-        warnings_.Add(source_utf8, w.text, w.data_loss);
+    for (const source::SourceWarning& w : src.Warnings()) {
+        warnings_.Add(source_utf8,
+                      WindowAdvice ? source::WindowWarningText(w, source_utf8, src.CodePage())
+                                   : w.text,
+                      w.data_loss);
+    }
 
     // A missing memo file stops the table before its first row unless the person chose to
     // copy the records with those fields empty.

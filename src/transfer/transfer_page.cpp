@@ -224,6 +224,20 @@ void TransferPage::FillTransferLists() {
     sgrDataFields.SetRowCount(1);
 }
 
+void TransferPage::chkFastLoadClick() {
+    if (!chkFastLoad.Checked || chkEmptyTable.Checked) return;
+    chkFastLoad.Checked = false;
+    host_.ShowWarning(
+        "Fast load is only for tables emptied before the transfer: tick \"Empty Table before "
+        "transfer\" first");
+}
+
+void TransferPage::chkEmptyTableClick() {
+    if (chkEmptyTable.Checked || !chkFastLoad.Checked) return;
+    chkFastLoad.Checked = false;
+    host_.ShowWarning("Fast load is off: it is only for tables emptied before the transfer");
+}
+
 void TransferPage::lbxSTableNamesClick() {
     const int t = lbxSTableNames.ItemIndex;
     int n = 0;

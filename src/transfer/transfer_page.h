@@ -115,6 +115,10 @@ class TransferPage {
     void FillTransferLists();
     void lbxSTableNamesClick();
     CellPicture CellPictureAt(int col, int row) const;
+    // A fast load needs the table emptied first: ticking it with "Empty Table" clear is
+    // refused, and clearing "Empty Table" clears it too, each said.
+    void chkFastLoadClick();
+    void chkEmptyTableClick();
 
     // Replaces the statement text by the INSERT of every column of the table; returns the
     // columns in their order.
@@ -171,6 +175,9 @@ class TransferPage {
     std::string RestoreInterruptedFastLoad();
     // Where error files go; the current directory when empty.
     std::function<std::filesystem::path()> ErrorDirectory;
+    // The report advises as the window does (the Tables page's Code page column), not as the
+    // command line does.
+    bool WindowAdvice = false;
     // The destination each source table went to in an earlier run (see
     // TablesPage::RecordedNames): a table recorded for one source table is never emptied or
     // filled for another.

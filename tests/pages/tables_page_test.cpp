@@ -144,10 +144,10 @@ TEST(TablesPage, DoubleClickTogglesOnlyTheUseColumnOfDataRows) {
     g.Row = 1;
     f.page.sgrTablesDblClick();
     EXPECT_EQ(g.Cell(3, 1), "");
-    EXPECT_FALSE(f.page.ShowsCheckPicture(3, 1));
+    EXPECT_EQ(f.page.CellPictureAt(3, 1), CellPicture::None);
     f.page.sgrTablesDblClick();
     EXPECT_EQ(g.Cell(3, 1), "+");
-    EXPECT_TRUE(f.page.ShowsCheckPicture(3, 1));
+    EXPECT_EQ(f.page.CellPictureAt(3, 1), CellPicture::Checked);
     g.Col = 2;
     f.page.sgrTablesDblClick();
     EXPECT_EQ(g.Cell(2, 1), "A");

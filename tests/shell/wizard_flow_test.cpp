@@ -217,6 +217,68 @@ TEST(WizardFlow, CodePagesChosenForTheSourceOrOneTableDecideHowItReads) {
     EXPECT_EQ(f.w().tables.CodePages.at("A.DBF"), "1251");
 }
 
+TEST(WizardFlow, ACodePageTheTextDoesNotMatchIsSaidOnTheTablesPage) {
+    WizardFixture f;
+    Wizard& w = f.w();
+    // Russian text under a header that claims Windows-1252, beside an honest table.
+    testkit::TempDir source;
+    testkit::DbfWriter lying({0x03, 0x03, 0, {{"NOTE", 'C', 40}}});
+    for (const char* s : {"Иванов Иван Петрович", "Москва, ул. Ленина, д. 5",
+                          "Счёт оплачен полностью", "Поставка оборудования для склада"})
+        lying.Add({text::Utf8ToCp1251(s)});
+    lying.Write(source / "note.dbf");
+    testkit::DbfWriter honest({0x03, 0x03, 0, {{"NOTE", 'C', 40}}});
+    honest.Add({"plain text"});
+    honest.Write(source / "plain.dbf");
+    f.UseDirectory(source.path().string());
+    f.Next();
+    const Grid& grid = w.Get<Grid>("sgrTables");
+    ASSERT_EQ(grid.Cell(1, 1), "note.dbf");
+    EXPECT_EQ(w.PictureAt("sgrTables", TablesPage::kCodePage, 1), CellPicture::Warning);
+    EXPECT_EQ(w.PictureAt("sgrTables", TablesPage::kCodePage, 2), CellPicture::None);
+    EXPECT_TRUE(w.tables.lblCodePageAdvice.Visible);
+    EXPECT_EQ(w.tables.lblCodePageAdvice.Caption,
+              "note.dbf: the header says code page 1252, the text looks like 1251: choose 1251 "
+              "in the Code page column");
+    // Read as it stands, the doubt stays among the warnings in the window's words.
+    f.Next();
+    ASSERT_EQ(w.Warnings.For("note.dbf").size(), 1u);
+    EXPECT_NE(w.Warnings.For("note.dbf")[0].text.find("choose 1251 in the Code page column"),
+              std::string::npos);
+    // Choosing the page ends the doubt: no mark, no advice, no warning.
+    w.Fire("btnPrev");
+    w.Get<Grid>("sgrTables").SetCell(TablesPage::kCodePage, 1, "1251");
+    w.Fire("btnCorrectTableData");
+    EXPECT_EQ(w.PictureAt("sgrTables", TablesPage::kCodePage, 1), CellPicture::None);
+    EXPECT_FALSE(w.tables.lblCodePageAdvice.Visible);
+    f.host.answers = {true};
+    w.Fire("btnNext");
+    EXPECT_TRUE(w.Warnings.For("note.dbf").empty());
+}
+
+TEST(WizardFlow, FastLoadIsRefusedWhileTheTableIsNotEmptiedFirst) {
+    WizardFixture f;
+    TransferPage& t = f.w().transfer;
+    // The window sets the box, then fires its click.
+    auto click = [&](CheckBox& box, bool checked) {
+        box.Checked = checked;
+        f.w().Fire(box.Name);
+    };
+    click(t.chkFastLoad, true);
+    EXPECT_TRUE(t.chkFastLoad.Checked) << "with the emptying on it applies";
+    EXPECT_TRUE(f.host.messages.empty());
+    click(t.chkEmptyTable, false);
+    EXPECT_FALSE(t.chkFastLoad.Checked);
+    ASSERT_EQ(f.host.messages.size(), 1u);
+    EXPECT_EQ(f.host.messages[0],
+              "Fast load is off: it is only for tables emptied before the transfer");
+    click(t.chkFastLoad, true);
+    EXPECT_FALSE(t.chkFastLoad.Checked);
+    ASSERT_EQ(f.host.messages.size(), 2u);
+    EXPECT_NE(f.host.messages[1].find("tick \"Empty Table before transfer\" first"),
+              std::string::npos);
+}
+
 TEST(WizardFlow, ClosingAsksUnlessTheScriptWasGeneratedAndWritesTheDescription) {
     WizardFixture f;
     Wizard& w = f.w();

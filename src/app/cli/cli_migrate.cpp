@@ -244,6 +244,7 @@ int Migrate(const Args& args) {
     CliHost host(std::cerr);
     host.quiet = quiet;
     Wizard w(host, engine, DetectEnvironment());
+    w.ForCommandLine();
     DatabasesPage& db = w.databases;
     Say say{json || quiet};
 

@@ -180,7 +180,7 @@ void DbaseTable::CheckCodePage() {
         // Damage is reported when the records are read; the sample so far still counts.
     }
     std::string likely = BetterCodePage(samples, codepage_);
-    if (!likely.empty()) AddWarning({CodePageWarning(Label(), codepage_, likely), true});
+    if (!likely.empty()) AddWarning({CodePageWarning(Label(), codepage_, likely), true, likely});
 }
 
 void DbaseTable::OpenMemoFile() {

@@ -275,7 +275,8 @@ class ParadoxTable final : public SourceTable {
         }
         cursor_.First();
         std::string likely = BetterCodePage(samples, codepage_);
-        if (!likely.empty()) AddWarning({CodePageWarning(Label(), codepage_, likely), true});
+        if (!likely.empty())
+            AddWarning({CodePageWarning(Label(), codepage_, likely), true, likely});
     }
 
     void NoteMissingBlobFile() {
