@@ -243,6 +243,32 @@ TEST(VerifyCommand, ARecordTheSourceCannotReadIsNoMissingRow) {
     }
 }
 
+TEST(VerifyCommand, TablesAreReadInTheCodePagesTheDescriptionFileChose) {
+    // Windows-1251 text under a header that says DOS 866, the table's code page chosen on the
+    // Tables page and kept in the description file as the wizard writes it.
+    testkit::TempDir tmp("dorvask-verify");
+    testkit::DbfWriter dbf({0x03, 0x65, 0, {{"ID", 'N', 5}, {"NAME", 'C', 10}}});
+    dbf.Add({"1", "\xCF\xF0\xE8\xE2\xE5\xF2"});  // Привет in cp1251
+    std::filesystem::create_directories(tmp / "source");
+    dbf.Write(tmp / "source" / "NOTES.DBF");
+    testkit::WriteFile(tmp / "m.ini",
+                       "[CodePages]\r\nSource=\r\nTable0=NOTES.DBF=1251\r\nTable1=\r\n");
+    const std::vector<std::string> common = {"--source",   (tmp / "source").string(),
+                                             "--database", (tmp / "dest.fdb").string(),
+                                             "--ini",      (tmp / "m.ini").string()};
+    std::vector<std::string> migrate = {kCli,   "migrate",  "--create", "--charset",
+                                        "UTF8", "--verify", "--sql",    (tmp / "m.sql").string()};
+    migrate.insert(migrate.end(), common.begin(), common.end());
+    std::string out;
+    EXPECT_EQ(testkit::RunProgram(migrate, out), 0) << out;
+    ASSERT_EQ(Select((tmp / "dest.fdb").string(), "select trim(NAME) from NOTES"),
+              std::vector<std::string>{"Привет"});
+    std::vector<std::string> verify = {kCli, "verify"};
+    verify.insert(verify.end(), common.begin(), common.end());
+    EXPECT_EQ(testkit::RunProgram(verify, out), 0) << out;
+    EXPECT_NE(out.find("1 tables: 1 rows equal, 0 different, 0 missing"), std::string::npos) << out;
+}
+
 TEST(VerifyCommand, MigrateVerifiesAfterTheCopy) {
     testkit::TempDir tmp("dorvask-verify");
     std::vector<std::string> migrate = {kCli,       "migrate", "--create",

@@ -24,6 +24,7 @@
 #include "dest/operations.h"
 #include "model/text.h"
 #include "shell/wizard.h"
+#include "source/codepage_choice.h"
 #include "source/dbase/code_pages.h"
 #include "source/desktop_engine.h"
 #include "transfer/copy_jobs.h"
@@ -535,11 +536,9 @@ int Migrate(const Args& args) {
         say << "\n";
         dest::DestinationSettings used = settings;
         used.charset = db.lbxDCharSet.Text;
-        const source::SourceId source =
-            by_alias
-                ? source::SourceId{source::SourceId::Kind::Alias, db.cbxDatabaseAliases.Text}
-                : source::SourceId{source::SourceId::Kind::Directory, db.dedtDatabaseName.Text};
-        // The source read as the copy read it.
+        // The source read as the copy read it, in the code pages the copy took.
+        source::SourceId source = db.Source();
+        source.codepages.table_codepages = source::TableCodePagesOfChoices(w.tables.CodePages);
         const verify::VerifyOptions read_as{missing_memos == "null", bad_values == "null"};
         status =
             std::max(status, VerifyMigration(engine, source, used, w.DescriptionFileName, {},

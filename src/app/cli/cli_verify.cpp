@@ -18,6 +18,7 @@
 #include "dest/query.h"
 #include "dest/transaction.h"
 #include "model/text.h"
+#include "source/codepage_choice.h"
 #include "source/dbase/code_pages.h"
 #include "source/desktop_engine.h"
 #include "verify/table_verify.h"
@@ -205,17 +206,18 @@ int RunVerify(const Words& words) {
         throw UsageError("give either --source DIR or --alias NAME");
     dest::DestinationSettings settings = DestinationSettingsFromArgs(args);
     const std::string description = args.ValueOr("ini", "migrate.ini");
-    if (!args.Has("charset")) {
-        InitTexts init;
-        ReadInit(description, init);
-        settings.charset = init.CharSet.empty() ? "WIN1251" : init.CharSet;
-    }
+    InitTexts init;
+    ReadInit(description, init);
+    if (!args.Has("charset")) settings.charset = init.CharSet.empty() ? "WIN1251" : init.CharSet;
     // The same code-page overrides migrate took, per table included.
     source::DesktopEngine engine(CodePageOptions(args.Values("codepage")));
-    const source::SourceId source =
+    source::SourceId source =
         by_alias ? source::SourceId{source::SourceId::Kind::Alias, *args.Value("alias")}
                  : source::SourceId{source::SourceId::Kind::Directory,
                                     std::filesystem::absolute(*args.Value("source")).string()};
+    // The code pages the wizard stored win over the options, as they did for the copy.
+    source.codepages.codepage = source::CodePageOfChoice(init.CodePage);
+    source.codepages.table_codepages = source::TableCodePagesOfChoices(init.TableCodePages);
     verify::VerifyOptions options;
     options.missing_memos_null = Choice(args, "missing-memos", "stop", "null");
     options.bad_values_null = Choice(args, "bad-values", "fail", "null");
