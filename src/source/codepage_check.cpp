@@ -1,8 +1,10 @@
 #include "source/codepage_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
+#include "source/codepage_detect.h"
 #include "source/dbase/code_pages.h"
 
 namespace dorvask::source {
@@ -121,11 +123,133 @@ double Share(const std::vector<std::string>& words, const std::string& codepage)
     return static_cast<double>(plausible) / static_cast<double>(words.size());
 }
 
+char32_t LowerLetter(char32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    if (c == 0x130) return 'i';  // Turkish capital I with dot
+    if (c >= 0x100 && c <= 0x17E) {
+        // Latin Extended-A pairs capital and small; two runs start the pairs on odd codes.
+        bool odd_run = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        return (odd_run ? c % 2 == 1 : c % 2 == 0) ? c + 1 : c;
+    }
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c >= 0x490 && c <= 0x4FF && c % 2 == 0) return c + 1;
+    return c;
+}
+
+// The text in small letters, as `codepage` would show it: each capital byte becomes the byte
+// of its small letter in the same page. A page without the small letter keeps the capital.
+std::string Lowered(const std::string& text, const std::string& codepage) {
+    std::array<char32_t, 256> letter{};
+    for (int b = 0; b < 256; ++b) {
+        std::vector<char32_t> c =
+            CodePoints(DecodeToUtf8(std::string(1, static_cast<char>(b)), codepage));
+        if (c.size() == 1) letter[static_cast<std::size_t>(b)] = c[0];
+    }
+    std::array<unsigned char, 256> small{};
+    for (int b = 0; b < 256; ++b) {
+        small[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+        char32_t lower = LowerLetter(letter[static_cast<std::size_t>(b)]);
+        if (lower == letter[static_cast<std::size_t>(b)]) continue;
+        for (int t = 0; t < 256; ++t) {
+            if (letter[static_cast<std::size_t>(t)] == lower) {
+                small[static_cast<std::size_t>(b)] = static_cast<unsigned char>(t);
+                break;
+            }
+        }
+    }
+    std::string out = text;
+    for (char& ch : out)
+        ch = static_cast<char>(small[static_cast<unsigned char>(ch)]);
+    return out;
+}
+
+bool ReadAlike(const std::string& text, const std::string& a, const std::string& b) {
+    try {
+        return DecodeToUtf8(text, a) == DecodeToUtf8(text, b);
+    } catch (const std::exception&) {
+        return false;  // a page iconv does not know reads like nothing
+    }
+}
+
+// The charset library recognises the text as `codepage` would show it. Its letter statistics
+// are of small letters, so it is shown the text in small letters: capitals, as DOS programs
+// kept names, would otherwise read as another page's small letters (cp1251 capitals are
+// KOI8-R's small letters).
+bool LibraryConfirms(const std::string& text, const std::string& codepage) {
+    std::string small = Lowered(text, codepage);
+    std::string named = UchardetCodePage(small);
+    return !named.empty() && ReadAlike(small, named, codepage);
+}
+
+std::string Joined(const std::vector<std::string>& samples) {
+    constexpr std::size_t kMaxBytes = 64 * 1024;
+    std::string text;
+    for (const std::string& s : samples) {
+        if (text.size() >= kMaxBytes) break;
+        text += s;
+        text += '\n';
+    }
+    return text;
+}
+
+// The sample read in each common code page: how plausible the words are, and whether the
+// charset library agrees. The library is asked only about readings that are about as
+// plausible as the best one; it is the slower judge and tells apart what letters alone
+// cannot (1250 from 1252, KOI8-R capitals from cp1251 small letters).
+struct Reading {
+    std::string page;
+    double share = 0;
+    bool confirmed = false;
+};
+
+class Readings {
+  public:
+    Readings(const std::vector<std::string>& samples, const std::string& claimed)
+        : words_(HighWords(samples)), text_(Joined(samples)) {
+        best_share_ = claimed.empty() ? 0 : Share(words_, claimed);
+        for (const std::string& page : CommonCodePages()) {
+            // A page that reads the sample as the claim does is the claim.
+            if (!claimed.empty() && ReadAlike(text_, page, claimed)) continue;
+            Reading r{page, Share(words_, page), false};
+            best_share_ = std::max(best_share_, r.share);
+            others_.push_back(std::move(r));
+        }
+        for (Reading& r : others_) {
+            if (Plausible(r.share)) r.confirmed = LibraryConfirms(text_, r.page);
+        }
+    }
+
+    bool TooSmall() const { return static_cast<int>(words_.size()) < kMinWords; }
+    bool Plausible(double share) const { return share >= best_share_ - kMargin / 3; }
+    bool OtherConfirmed() const { return Best(true) != nullptr; }
+    bool Confirms(const std::string& page) const { return LibraryConfirms(text_, page); }
+    double ShareOf(const std::string& page) const { return Share(words_, page); }
+
+    // The most plausible reading the library confirms, or with `confirmed` false any.
+    const Reading* Best(bool confirmed) const {
+        const Reading* best = nullptr;
+        for (const Reading& r : others_) {
+            if ((r.confirmed || !confirmed) && (best == nullptr || r.share > best->share))
+                best = &r;
+        }
+        return best;
+    }
+
+  private:
+    std::vector<std::string> words_;
+    std::string text_;
+    double best_share_ = 0;
+    std::vector<Reading> others_;
+};
+
 }  // namespace
 
 const std::vector<std::string>& CommonCodePages() {
-    static const std::vector<std::string> pages = {"CP1251", "CP866", "KOI8-R", "CP10007",
-                                                   "CP1252", "CP850", "CP437"};
+    static const std::vector<std::string> pages = {
+        "CP1251", "CP866", "KOI8-R", "CP10007", "CP1252", "CP850", "CP437",
+        "CP1250", "CP852", "CP1254", "CP857",   "KOI8-U", "CP1125"};
     return pages;
 }
 
@@ -134,20 +258,26 @@ double PlausibleShare(const std::vector<std::string>& samples, const std::string
 }
 
 std::string BetterCodePage(const std::vector<std::string>& samples, const std::string& claimed) {
-    std::vector<std::string> words = HighWords(samples);
-    double claimed_share = Share(words, claimed);
-    if (claimed_share < 0) return {};
-    std::string best;
-    double best_share = claimed_share + kMargin;
-    for (const std::string& page : CommonCodePages()) {
-        if (page == claimed) continue;
-        double share = Share(words, page);
-        if (share > best_share) {
-            best = page;
-            best_share = share;
-        }
-    }
-    return best;
+    Readings readings(samples, claimed);
+    if (readings.TooSmall()) return {};
+    double claimed_share = readings.ShareOf(claimed);
+    // A plausible claim stands unless the library confirms another reading and not the claim.
+    if (readings.Plausible(claimed_share) &&
+        (!readings.OtherConfirmed() || readings.Confirms(claimed)))
+        return {};
+    if (const Reading* best = readings.Best(true)) return best->page;
+    // Without the library's word, only a reading much better than the claim's is named.
+    const Reading* best = readings.Best(false);
+    if (best != nullptr && best->share > claimed_share + kMargin) return best->page;
+    return {};
+}
+
+std::string LikelyCodePage(const std::vector<std::string>& samples) {
+    Readings readings(samples, {});
+    if (readings.TooSmall()) return {};
+    const Reading* best = readings.Best(true);
+    if (best == nullptr) best = readings.Best(false);
+    return best != nullptr ? best->page : std::string();
 }
 
 std::string CodePageShortName(const std::string& codepage) {

@@ -1,9 +1,10 @@
 #pragma once
 // Headers name a code page, and some lie: a table that claims 936 holds Windows-1251 text,
 // one that claims 437 holds DOS Cyrillic. The check reads a sample of the text in the claimed
-// code page and in the common ones, scores how plausibly each reads as words, and names the
-// one that reads much better. It only advises: the table keeps the page its header names
-// until the user says otherwise.
+// code page and in the common ones, scores how plausibly each reads as words (letters of one
+// script in the usual letter-case patterns), and asks the charset library (codepage_detect.h)
+// which of the plausible readings it recognises. It only advises: the table keeps the page
+// its header names until the user says otherwise.
 
 #include <string>
 #include <vector>
@@ -20,9 +21,14 @@ const std::vector<std::string>& CommonCodePages();
 // sample holds too few such words to judge.
 double PlausibleShare(const std::vector<std::string>& samples, const std::string& codepage);
 
-// A common code page that reads the sample much more plausibly than `claimed`; empty when
-// none does or the sample is too small.
+// A common code page that reads the sample better than `claimed`: the charset library
+// confirms it and not the claim, or without the library's word its words read much more
+// plausibly. Empty when none does or the sample is too small.
 std::string BetterCodePage(const std::vector<std::string>& samples, const std::string& claimed);
+
+// The common code page that reads a sample of unmarked text best, preferring one the charset
+// library confirms; empty when the sample holds too few words with non-ASCII letters to tell.
+std::string LikelyCodePage(const std::vector<std::string>& samples);
 
 // The short form a person types for a code page: "1251" for CP1251, else the name.
 std::string CodePageShortName(const std::string& codepage);

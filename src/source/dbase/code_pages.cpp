@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/text.h"
+#include "source/codepage_check.h"
 #include "source/engine.h"
 #include "source/source_text.h"
 
@@ -320,6 +321,11 @@ std::string GuessCodePage(std::string_view sample) {
     }
     if (!high) return "CP866";
     if (text::IsValidUtf8(sample)) return "UTF-8";
+    std::string likely = LikelyCodePage({std::string(sample)});
+    return likely.empty() ? GuessCyrillicCodePage(sample) : likely;
+}
+
+std::string GuessCyrillicCodePage(std::string_view sample) {
     // Letters only one of the two pages has there: cp866 keeps most of its Cyrillic in
     // 0x80-0xAF, cp1251 in 0xC0-0xFF, where cp866 has box drawing.
     std::size_t dos = 0, windows = 0;

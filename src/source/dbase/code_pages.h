@@ -35,8 +35,13 @@ std::string DecodeToUtf8(std::string_view bytes, const std::string& codepage);
 std::string DecodeToCp1251(std::string_view bytes, const std::string& codepage);
 
 // The code page of unmarked text: "UTF-8" when the sample is well-formed UTF-8 with non-ASCII
-// characters, otherwise CP866 or CP1251 by where the Cyrillic letters of each would fall;
-// CP866 (the DOS tables' usual code page) when nothing tells them apart.
+// characters; otherwise the common code page its words read best in (LikelyCodePage), and
+// when it holds too few of them to tell, GuessCyrillicCodePage. CP866 (the DOS tables' usual
+// code page) for text without non-ASCII bytes.
 std::string GuessCodePage(std::string_view sample);
+
+// CP866 or CP1251, by where the Cyrillic letters of each would fall; CP866 when nothing tells
+// them apart.
+std::string GuessCyrillicCodePage(std::string_view sample);
 
 }  // namespace dorvask::source

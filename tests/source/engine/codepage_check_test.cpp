@@ -7,6 +7,7 @@
 #include "source/dbase/dbase_table.h"
 #include "source/paradox/paradox_table.h"
 #include "source/paradox/px_format.h"
+#include "testkit/codepage_texts.h"
 #include "testkit/dbase_writer.h"
 #include "testkit/fixtures.h"
 #include "testkit/paradox_writer.h"
@@ -28,6 +29,27 @@ std::string WarningsOf(const SourceTable& t) {
     for (const SourceWarning& w : t.Warnings())
         out += w.text;
     return out;
+}
+
+// A one-field table holding `stored`: Paradox with `claimed` as its code page, or dBase with
+// `claimed` as its language driver byte (0: the header names none).
+std::unique_ptr<SourceTable> WriteAndOpen(const testkit::TempDir& dir, bool paradox, int claimed,
+                                          const std::vector<std::string>& stored,
+                                          const OpenOptions& options = {}) {
+    if (paradox) {
+        testkit::PxTableSpec spec;
+        spec.codepage = claimed;
+        spec.fields = {{"Text", paradox::kAlpha, 60}};
+        std::vector<std::vector<testkit::PxCell>> rows;
+        for (const std::string& s : stored)
+            rows.push_back({testkit::PxCell::Text(s)});
+        testkit::WriteParadoxTable(dir / "T.DB", spec, rows);
+        return OpenParadoxTable(dir / "T.DB", options);
+    }
+    testkit::DbfWriter w({0x03, static_cast<std::uint8_t>(claimed), 0, {{"TEXT", 'C', 60}}});
+    for (const std::string& s : stored)
+        w.Add({s});
+    return OpenDbaseTable(w.Write(dir / "t.dbf"), options);
 }
 
 TEST(CodePageCheck, HeadersThatLieAreToldAndNothingElse) {
@@ -60,25 +82,10 @@ TEST(CodePageCheck, HeadersThatLieAreToldAndNothingElse) {
         std::vector<std::string> stored;
         for (const std::string& t : *c.texts)
             stored.push_back(text::Convert(t, "UTF-8", c.stored_in));
-        std::unique_ptr<SourceTable> table;
         OpenOptions options;
         options.codepage = c.override_page;
-        if (c.paradox) {
-            testkit::PxTableSpec spec;
-            spec.codepage = c.claimed;
-            spec.fields = {{"Text", paradox::kAlpha, 60}};
-            std::vector<std::vector<testkit::PxCell>> rows;
-            for (const std::string& s : stored)
-                rows.push_back({testkit::PxCell::Text(s)});
-            testkit::WriteParadoxTable(dir / "T.DB", spec, rows);
-            table = OpenParadoxTable(dir / "T.DB", options);
-        } else {
-            testkit::DbfWriter w(
-                {0x03, static_cast<std::uint8_t>(c.claimed), 0, {{"TEXT", 'C', 60}}});
-            for (const std::string& s : stored)
-                w.Add({s});
-            table = OpenDbaseTable(w.Write(dir / "t.dbf"), options);
-        }
+        std::unique_ptr<SourceTable> table =
+            WriteAndOpen(dir, c.paradox, c.claimed, stored, options);
         std::string warnings = WarningsOf(*table);
         if (*c.warning == '\0') {
             EXPECT_EQ(warnings, "");
@@ -89,6 +96,61 @@ TEST(CodePageCheck, HeadersThatLieAreToldAndNothingElse) {
         // The header's page stays in force until the user says otherwise.
         table->First();
         EXPECT_EQ(table->AsText(0), text::Convert(stored[0], table->CodePage().c_str(), "UTF-8"));
+    }
+}
+
+// Six languages in the pages they were written in: a false claim is doubted with a page that
+// reads the text as written, an honest one passes unremarked, and a header that names no page
+// is read in the page the text was written in.
+TEST(CodePageCheck, LanguagesInTheirPages) {
+    struct Case {
+        const char* language;
+        const char* stored_in;
+        bool capitals;
+        bool paradox;
+        int claimed;          // as in WriteAndOpen; 0 with dBase: unmarked
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"Czech", "CP1250", false, true, 1252, "the text looks like 1250;"},
+        {"Czech", "CP852", false, false, 0x01, "the text looks like 852;"},
+        {"Turkish", "CP1254", false, false, 0x03, "the text looks like 1254;"},
+        {"Ukrainian", "KOI8-U", false, true, 866, "the text looks like KOI8-U;"},
+        {"Russian", "KOI8-R", true, true, 1251, "the text looks like KOI8-R;"},
+        {"Czech", "CP852", false, false, 0x64, ""},
+        {"Czech", "CP1250", true, true, 1250, ""},
+        {"Turkish", "CP1254", false, true, 1254, ""},
+        {"German", "CP437", true, false, 0x01, ""},
+        {"Spanish", "CP850", false, true, 850, ""},
+        {"Czech", "CP1250", false, false, 0, ""},
+        {"Czech", "CP852", true, false, 0, ""},
+        {"Russian", "KOI8-R", false, false, 0, ""},
+        {"German", "CP850", false, false, 0, ""},
+        {"Turkish", "CP1254", false, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " in " + c.stored_in +
+                     (c.capitals ? " capitals" : "") + ", claimed " + std::to_string(c.claimed));
+        const testkit::LanguageTexts& texts = testkit::SampleTextsOf(c.language);
+        const std::vector<std::string> values =
+            c.capitals ? testkit::UpperCased(texts.values) : texts.values;
+        std::vector<std::string> stored;
+        for (const std::string& v : values)
+            stored.push_back(text::Convert(v, "UTF-8", c.stored_in));
+        testkit::TempDir dir;
+        std::unique_ptr<SourceTable> table = WriteAndOpen(dir, c.paradox, c.claimed, stored);
+        std::string warnings = WarningsOf(*table);
+        if (*c.warning == '\0') {
+            EXPECT_EQ(warnings, "");
+        } else {
+            EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+        }
+        if (!c.paradox && c.claimed == 0) {
+            std::size_t row = 0;
+            for (table->First(); !table->Eof(); table->Next(), ++row)
+                EXPECT_EQ(table->AsText(0), values[row]) << table->CodePage();
+            EXPECT_EQ(row, values.size());
+        }
     }
 }
 
