@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "model/text.h"
+
 namespace dorvask::testkit {
 
 const std::vector<LanguageTexts>& SampleTexts() {
@@ -165,36 +167,22 @@ char32_t Upper(char32_t c) {
     return c;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::vector<std::string> UpperCased(const std::vector<std::string>& values) {
     std::vector<std::string> out;
     for (const std::string& v : values) {
-        std::string upper;
-        for (std::size_t i = 0; i < v.size();) {
-            auto b = static_cast<unsigned char>(v[i]);
-            int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : 2;  // the texts above need no more
-            char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-            for (int k = 1; k <= extra; ++k)
-                c = (c << 6) |
-                    (static_cast<unsigned char>(v[i + static_cast<std::size_t>(k)]) & 0x3F);
-            AppendUtf8(upper, Upper(c));
-            i += static_cast<std::size_t>(extra) + 1;
+        // Code points as UTF-32, four bytes each, changed in place.
+        std::string wide = text::ConvertExactly(v, "UTF-8", "UTF-32LE");
+        for (std::size_t i = 0; i + 4 <= wide.size(); i += 4) {
+            char32_t c = 0;
+            for (std::size_t k = 0; k < 4; ++k)
+                c |= static_cast<char32_t>(static_cast<unsigned char>(wide[i + k])) << (8 * k);
+            c = Upper(c);
+            for (std::size_t k = 0; k < 4; ++k)
+                wide[i + k] = static_cast<char>((c >> (8 * k)) & 0xFF);
         }
-        out.push_back(std::move(upper));
+        out.push_back(text::ConvertExactly(wide, "UTF-32LE", "UTF-8"));
     }
     return out;
 }
