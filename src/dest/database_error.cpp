@@ -57,6 +57,11 @@ std::string ReasonLine(const std::string& message) {
     return {};
 }
 
+DatabaseError ParamBeyond(int position, int count) {
+    return DatabaseError("Parameter position " + std::to_string(position) +
+                         " is beyond the statement's " + std::to_string(count) + " parameters");
+}
+
 void SetExecuteFault(std::function<void()> fault) {
     ExecuteFault() = std::move(fault);
 }

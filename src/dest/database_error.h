@@ -38,6 +38,9 @@ class DatabaseError : public std::runtime_error {
 // string truncation" when a more precise line follows), without its leading "-".
 std::string ReasonLine(const std::string& message);
 
+// The error of setting a parameter at a position the statement does not have.
+DatabaseError ParamBeyond(int position, int count);
+
 // A fault raised at the start of every statement execution while set, so that the handling
 // of a database that fails mid-copy can be exercised without breaking a real one.
 void SetExecuteFault(std::function<void()> fault);

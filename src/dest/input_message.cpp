@@ -17,7 +17,7 @@ namespace {
 
 using Status = Firebird::ThrowStatusWrapper;
 
-constexpr unsigned kMaxVaryingLength = 32765;
+constexpr unsigned kMaxVaryingLength = InputMessage::kMaxStringLength;
 constexpr unsigned kBlobSegment = 32768;
 
 bool IsTextual(ParamKind kind) {
@@ -33,25 +33,42 @@ bool IsBare(unsigned declared_type, unsigned declared_charset) {
 
 using Travel = InputMessage::Travel;
 
+// A text for a blob column that travels in the connection's code page when it has the text's
+// characters.
+bool ToTextBlob(ParamKind kind, unsigned declared_type, int declared_sub_type,
+                unsigned declared_charset) {
+    return IsTextual(kind) && declared_type == SQL_BLOB && declared_sub_type == isc_blob_text &&
+           !IsBare(declared_type, declared_charset);
+}
+
 // `room` is the length a text had in the last message, 0 for none; `bytes` what is sent of
-// a text or blob.
-Travel TravelOf(const ParamValue& v, std::string_view bytes, unsigned declared_type,
-                int declared_sub_type, unsigned declared_charset, unsigned declared_length,
-                unsigned room) {
+// a text or blob; `in_code_page` whether a text's bytes are already in the declared character
+// set; `inline_blobs` the longest blob value that travels as a string.
+Travel TravelOf(const ParamValue& v, std::string_view bytes, const InputMessage::Declared& d,
+                unsigned room, bool in_code_page, unsigned inline_blobs) {
+    const unsigned declared_type = d.type;
+    const int declared_sub_type = d.sub_type;
+    const unsigned declared_charset = d.charset;
     // Text for a column without a character set is already in the code page it is to be kept
-    // in, and travels under the column's own set so that nothing converts it.
+    // in, and travels under the column's own set so that nothing converts it; so does a text
+    // already converted into the connection's code page.
     const bool bare = IsTextual(v.kind) && IsBare(declared_type, declared_charset);
-    const unsigned text_charset = bare ? declared_charset : kCharsetUtf8;
+    const unsigned text_charset = bare || in_code_page ? declared_charset : kCharsetUtf8;
+    // A short value for a blob column goes as a string the server turns into the blob, so it
+    // costs no round trips of its own; raw bytes only into a binary blob, where nothing
+    // converts them.
+    const bool as_string = declared_type == SQL_BLOB && bytes.size() <= inline_blobs &&
+                           (IsTextual(v.kind) || declared_sub_type != isc_blob_text);
     Travel t;
     switch (v.kind) {
         case ParamKind::kUnset:
         case ParamKind::kNull:
-            t = {declared_type, declared_sub_type, declared_length, 0, declared_charset, true};
+            t = {declared_type, declared_sub_type, d.length, 0, declared_charset, true};
             break;
         case ParamKind::kText:
         case ParamKind::kTextBlob:
         case ParamKind::kBlob:
-            if (declared_type == SQL_BLOB) {
+            if (declared_type == SQL_BLOB && !as_string) {
                 bool text = IsTextual(v.kind);
                 t.type = SQL_BLOB;
                 t.sub_type = text ? isc_blob_text : declared_sub_type;
@@ -205,8 +222,13 @@ void InputMessage::Rebuild() {
     });
 }
 
-void InputMessage::Fill(const std::vector<ParamValue>& values, Firebird::IAttachment* attachment,
-                        Firebird::ITransaction* transaction, const std::string& bare_code_page) {
+void InputMessage::InlineBlobsUpTo(unsigned bytes) {
+    inline_blobs_ = std::min(bytes, kMaxStringLength);
+}
+
+void InputMessage::Fill(std::span<const ParamValue> values, Firebird::IAttachment* attachment,
+                        Firebird::ITransaction* transaction, const std::string& bare_code_page,
+                        const std::string& connection_code_page) {
     const auto count = static_cast<unsigned>(declared_.size());
     if (count == 0) return;
     static const ParamValue kNullValue;
@@ -216,15 +238,26 @@ void InputMessage::Fill(const std::vector<ParamValue>& values, Firebird::IAttach
     // The bytes sent of each text: UTF-8 as set, or converted for a column that keeps bytes.
     converted_.resize(count);
     in_code_page_.assign(count, false);
-    for (unsigned i = 0; i < count && !bare_code_page.empty(); ++i) {
+    for (unsigned i = 0; i < count; ++i) {
         const ParamValue& v = value(i);
-        if (!IsTextual(v.kind) || !IsBare(declared_[i].type, declared_[i].charset)) continue;
-        try {
-            converted_[i] = text::ConvertExactly(v.bytes, "UTF-8", bare_code_page.c_str());
-        } catch (const std::runtime_error& e) {
-            throw DatabaseError(e.what());
+        const Declared& d = declared_[i];
+        if (!bare_code_page.empty() && IsTextual(v.kind) && IsBare(d.type, d.charset)) {
+            try {
+                converted_[i] = text::ConvertExactly(v.bytes, "UTF-8", bare_code_page.c_str());
+            } catch (const std::runtime_error& e) {
+                throw DatabaseError(e.what());
+            }
+            in_code_page_[i] = true;
+        } else if (!connection_code_page.empty() &&
+                   ToTextBlob(v.kind, d.type, d.sub_type, d.charset)) {
+            try {
+                converted_[i] =
+                    text::ConvertExactly(v.bytes, "UTF-8", connection_code_page.c_str());
+                in_code_page_[i] = true;
+            } catch (const std::runtime_error&) {
+                // Sent as UTF-8: the server's own refusal names the character.
+            }
         }
-        in_code_page_[i] = true;
     }
     auto bytes = [&](unsigned i) -> std::string_view {
         return in_code_page_[i] ? std::string_view(converted_[i])
@@ -238,8 +271,9 @@ void InputMessage::Fill(const std::vector<ParamValue>& values, Firebird::IAttach
         const Declared& d = declared_[i];
         RequireNoRounding(value(i), d);
         Travel& last = travel_[i];
-        Travel t = TravelOf(value(i), bytes(i), d.type, d.sub_type, d.charset, d.length,
-                            had && last.type == SQL_VARYING ? last.length : 0);
+        Travel t =
+            TravelOf(value(i), bytes(i), d, had && last.type == SQL_VARYING ? last.length : 0,
+                     in_code_page_[i], inline_blobs_);
         if (had && t.null) continue;
         t.null = false;  // told by the null indicator, not by the metadata
         if (!(t == last)) {

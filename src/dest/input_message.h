@@ -1,13 +1,16 @@
 #pragma once
 // The input message of a statement's executions: metadata that describes each value as it
 // was set (texts as UTF-8, so the server converts to the column's own type and character
-// set) and the buffer with the values. Blob values are written into new blobs first. A column
-// without a character set keeps the bytes it is sent, so its text goes in the code page the
-// caller names instead. A number the column would round (more decimal places than its scale)
-// raises instead: the server rounds in silence.
+// set) and the buffer with the values. A blob value short enough for a string travels as one
+// and the server makes the blob of it; a longer one is written into a new blob first, which
+// costs a round trip to a server. A column without a character set keeps the bytes it is
+// sent, so its text goes in the code page the caller names instead. A number the column would
+// round (more decimal places than its scale) raises instead: the server rounds in silence.
 
 #include <firebird/Interface.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,15 +29,31 @@ class InputMessage {
     // in another type than the last time or a text outgrows its room, so a run of rows of
     // one shape costs no metadata calls and no allocation.
     // `bare_code_page` is the code page (iconv name) of text for a column without a character
-    // set, empty for UTF-8; a character it lacks raises DatabaseError.
-    void Fill(const std::vector<ParamValue>& values, Firebird::IAttachment* attachment,
-              Firebird::ITransaction* transaction, const std::string& bare_code_page = {});
+    // set, empty for UTF-8; a character it lacks raises DatabaseError. `connection_code_page`
+    // is the connection's (empty for UTF-8): a text blob whose characters it has travels in
+    // it, since the engine converts a text blob between character sets many times slower
+    // than it stores one; other text blobs go as UTF-8 and the server says what it lacks.
+    void Fill(std::span<const ParamValue> values, Firebird::IAttachment* attachment,
+              Firebird::ITransaction* transaction, const std::string& bare_code_page = {},
+              const std::string& connection_code_page = {});
+
+    // Blob values of up to this many bytes travel as strings (at most a string's limit).
+    void InlineBlobsUpTo(unsigned bytes);
+    static constexpr unsigned kMaxStringLength = 32765;
 
     // True when the statement declares the position as CHAR or VARCHAR.
     bool IsText(int position) const {
         return position >= 0 && static_cast<std::size_t>(position) < declared_.size() &&
                (declared_[static_cast<std::size_t>(position)].type == SQL_TEXT ||
                 declared_[static_cast<std::size_t>(position)].type == SQL_VARYING);
+    }
+
+    // The positions the statement declares, and how many of them are blobs.
+    std::size_t Count() const { return declared_.size(); }
+    std::size_t BlobCount() const {
+        return static_cast<std::size_t>(
+            std::count_if(declared_.begin(), declared_.end(),
+                          [](const Declared& d) { return d.type == SQL_BLOB; }));
     }
 
     Firebird::IMessageMetadata* Metadata() const { return metadata_.get(); }
@@ -67,8 +86,9 @@ class InputMessage {
     fb::Ref<Firebird::IMessageMetadata> declared_metadata_;
     fb::Ref<Firebird::IMessageMetadata> metadata_;
     std::vector<unsigned char> buffer_;
-    std::vector<std::string> converted_;  // texts in the bare code page, by position
+    std::vector<std::string> converted_;  // texts in the declared code page, by position
     std::vector<bool> in_code_page_;      // whether converted_ holds a position's text
+    unsigned inline_blobs_ = kMaxStringLength;
 };
 
 }  // namespace dorvask::dest

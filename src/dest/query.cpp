@@ -24,6 +24,7 @@ struct Query::State {
     unsigned input_count = 0;
     fb::Ref<Firebird::IMessageMetadata> input;
     InputMessage message;
+    unsigned inline_blobs = InputMessage::kMaxStringLength;
     OutputRow row;
     fb::Ref<Firebird::IResultSet> cursor;
     bool has_row = false;
@@ -127,6 +128,7 @@ void Query::Prepare() {
         state_->input.reset(state_->statement->getInputMetadata(status));
         state_->input_count = state_->input->getCount(status);
         state_->message = InputMessage(state_->input.get());
+        state_->message.InlineBlobsUpTo(state_->inline_blobs);
         fb::Ref<Firebird::IMessageMetadata> output(state_->statement->getOutputMetadata(status));
         state_->row = OutputRow(output.get());
     });
@@ -134,6 +136,10 @@ void Query::Prepare() {
 }
 
 void Query::Execute() {
+    Execute(state_->values);
+}
+
+void Query::Execute(std::span<const ParamValue> values) {
     RaiseExecuteFault();
     RequireReady("execute the statement");
     if (!Prepared()) Prepare();
@@ -141,8 +147,8 @@ void Query::Execute() {
     Firebird::IAttachment* attachment = database_->Attachment();
     Firebird::ITransaction* transaction = transaction_->Handle();
     State& s = *state_;
-    s.message.Fill(s.values, attachment, transaction,
-                   database_->CodePageWithoutCharset(SourceCodePage));
+    s.message.Fill(values, attachment, transaction,
+                   database_->CodePageWithoutCharset(SourceCodePage), database_->CodePage());
     InputMessage& input = s.message;
     fb::Call([&](Status* status) {
         if (s.statement_type == isc_info_sql_stmt_select ||
@@ -240,12 +246,21 @@ int Query::ParamIndex(std::string_view name) const {
 }
 
 Param Query::Params(int position) {
-    if (position < 0 || position >= ParamCount()) {
-        throw DatabaseError("Parameter position " + std::to_string(position) +
-                            " is beyond the statement's " + std::to_string(ParamCount()) +
-                            " parameters");
-    }
-    return Param(*this, position);
+    if (position < 0 || position >= ParamCount()) throw ParamBeyond(position, ParamCount());
+    return Param(state_->values, position);
+}
+
+std::size_t Query::DeclaredBlobCount() const {
+    return state_->message.BlobCount();
+}
+
+void Query::InlineBlobsUpTo(unsigned bytes) {
+    state_->inline_blobs = bytes;
+}
+
+unsigned Query::DeclaredMessageLength() const {
+    if (!state_->input) return 0;
+    return fb::Call([&](Status* status) { return state_->input->getMessageLength(status); });
 }
 
 Param Query::ParamByName(std::string_view name) {
@@ -259,7 +274,7 @@ Param Query::ParamByName(std::string_view name) {
     if (positions.empty()) {
         throw DatabaseError("The statement has no parameter named \"" + std::string(name) + "\"");
     }
-    Param param(*this, positions.front());
+    Param param(state_->values, positions.front());
     param.more_.assign(positions.begin() + 1, positions.end());
     return param;
 }
@@ -268,10 +283,9 @@ Param Query::ParamByName(std::string_view name) {
 // left, so setting a row's parameters allocates nothing once the texts have grown.
 template <typename Set>
 void Param::Each(Set&& set) {
-    auto& values = query_->state_->values;
-    set(values.at(static_cast<std::size_t>(first_)));
+    set(values_->at(static_cast<std::size_t>(first_)));
     for (int p : more_)
-        set(values.at(static_cast<std::size_t>(p)));
+        set(values_->at(static_cast<std::size_t>(p)));
 }
 
 namespace {

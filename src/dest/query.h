@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@ namespace dorvask::dest {
 class Database;
 class Transaction;
 class Query;
+class BatchInsert;
 struct ParamValue;
 
 // One parameter, or every marker that carries one name. Dates are days from 30 December
@@ -39,11 +41,12 @@ class Param {
 
   private:
     friend class Query;
-    Param(Query& query, int position) : query_(&query), first_(position) {}
+    friend class BatchInsert;
+    Param(std::vector<ParamValue>& values, int position) : values_(&values), first_(position) {}
     template <typename Set>
     void Each(Set&& set);
 
-    Query* query_;
+    std::vector<ParamValue>* values_;
     int first_;
     std::vector<int> more_;  // the further positions of a name
 };
@@ -98,9 +101,16 @@ class Query {
   private:
     friend class Database;
     friend class Transaction;
-    friend class Param;
+    friend class BatchInsert;
     struct State;
 
+    // Executes with these values in place of the ones set through Params.
+    void Execute(std::span<const ParamValue> values);
+    // The statement's input as declared: its message length and how many blobs it holds.
+    unsigned DeclaredMessageLength() const;
+    std::size_t DeclaredBlobCount() const;
+    // Blob values of up to this many bytes travel as strings, from the next preparation on.
+    void InlineBlobsUpTo(unsigned bytes);
     void FreeStatement();
     void RequireReady(const char* action) const;
     void Fetch();

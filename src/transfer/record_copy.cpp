@@ -4,14 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "dest/batch_insert.h"
 #include "dest/bulk_load.h"
 #include "dest/database.h"
 #include "dest/database_error.h"
 #include "dest/query.h"
 #include "dest/transaction.h"
+#include "model/identifiers.h"
 #include "model/text.h"
 #include "model/types.h"
 #include "source/codepage_check.h"
@@ -127,20 +130,44 @@ void SetTypedValue(dest::Param& p, const Value& v, bool empty_text_as_null) {
     }
 }
 
-// The key text of the current record: its key values among the first `fields` fields. Made
-// only for a record that failed, so the copy spends nothing on it for the others.
-std::string KeyText(const source::SourceTable& src, const std::vector<bool>& key_field,
-                    int fields) {
-    std::string key;
-    for (int i = 0; i < fields; ++i) {
-        if (!key_field[static_cast<std::size_t>(i)]) continue;
+// A row taken up and not yet told: waiting in the batch to be sent, or failed before it could
+// join it.
+struct PendingRow {
+    std::int64_t row = 0;
+    bool in_batch = false;
+    std::string failure;  // why it failed before it was sent
+    // Its key values as read, up to the first that could not be read, which ends the key as
+    // it ended the record.
+    std::vector<Value> key;
+    bool key_cut = false;
+    std::vector<source::ValueError> nulled;  // damaged values sent as NULL
+
+    void Reset(std::int64_t number) {
+        row = number;
+        in_batch = false;
+        failure.clear();
+        key.clear();
+        key_cut = false;
+        nulled.clear();
+    }
+    // A key field that has no column: read for the key alone.
+    void KeepKey(const source::SourceTable& src, int field) {
+        if (key_cut) return;
         try {
-            key += (key.empty() ? "" : ",") + KeyValue(source::FormatValue(src.GetValue(i)));
+            key.push_back(src.GetValue(field));
         } catch (const std::exception&) {
-            break;  // a value that could not be read ends the key, as it ended the record
+            key_cut = true;
         }
     }
-    return key;
+};
+
+// The key text of a row from its key values: made only for a row that failed or lost a
+// value, so the copy spends nothing on it for the others.
+std::string KeyTextOf(const std::vector<Value>& key) {
+    std::string text;
+    for (const Value& v : key)
+        text += (text.empty() ? "" : ",") + KeyValue(source::FormatValue(v));
+    return text;
 }
 
 // Keeps the window's other input away while the copy runs, and lets it back in any case.
@@ -321,8 +348,8 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
             own_fast_load.active = true;
         }
         const int rows_per_commit = CommitInterval();
-        const std::vector<int> param_of =
-            ParameterPositions(fields_, t, field_count, BuildInsertStatement(dest_table));
+        const std::vector<std::string> columns = BuildInsertStatement(dest_table);
+        const std::vector<int> param_of = ParameterPositions(fields_, t, field_count, columns);
         for (const std::string& line : query_.Lines())
             memReport.Lines.push_back(line);
         query_.SourceCodePage = src.CodePage();
@@ -333,23 +360,69 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
             if (k < field_count && query_.ParamIsText(param_of[static_cast<std::size_t>(k)]))
                 empty_text_for_null[static_cast<std::size_t>(k)] = true;
         }
+        std::vector<std::string> quoted_columns;
+        for (const std::string& column : columns)
+            quoted_columns.push_back(QuoteIdentifier(column));
+        // Never more rows in one round trip than in one transaction.
+        dest::BatchInsert batch(query_, SafeTableName(dest_table), quoted_columns,
+                                std::min(RowsPerSend(), rows_per_commit));
 
         host_.SetBusy(true);
         busy = true;
         StartProgress();
 
-        // The damaged values of the row under way that go in as NULL, told once it arrived.
-        std::vector<source::ValueError> nulled;
+        // The rows taken up since the last send, in order: those in the batch and those that
+        // failed before they could join it. They are told in their order once the batch is
+        // sent, so the report and the error file read as if every row went alone.
+        std::vector<PendingRow> pending;
+        std::size_t waiting = 0;
+        auto send = [&] {
+            std::size_t told = 0;
+            try {
+                const auto& outcomes = batch.Send();
+                std::size_t next = 0;
+                for (; told < waiting; ++told) {
+                    const PendingRow& p = pending[told];
+                    const std::optional<std::string> failure =
+                        p.in_batch ? outcomes[next++] : std::optional<std::string>(p.failure);
+                    if (failure) {
+                        RowFailed(p.row, KeyTextOf(p.key), *failure, error_file, error_file_failed,
+                                  source_utf8);
+                        continue;
+                    }
+                    ++counts_.inserted;
+                    for (const source::ValueError& e : p.nulled)
+                        ValueEmptied(p.row, KeyTextOf(p.key), e, error_file, error_file_failed,
+                                     source_utf8);
+                }
+            } catch (...) {
+                // The database failed: the rows that never reached it are still named.
+                for (; told < waiting; ++told) {
+                    const PendingRow& p = pending[told];
+                    if (!p.in_batch)
+                        RowFailed(p.row, KeyTextOf(p.key), p.failure, error_file, error_file_failed,
+                                  source_utf8);
+                }
+                waiting = 0;
+                throw;
+            }
+            waiting = 0;
+        };
+        auto next_pending = [&](std::int64_t row) -> PendingRow& {
+            if (waiting == pending.size()) pending.emplace_back();
+            PendingRow& p = pending[waiting++];
+            p.Reset(row);
+            return p;
+        };
         for (src.First(); !src.Eof(); src.Next()) {
             const std::int64_t row = ++counts_.read;
-            std::string key;
-            int keyed = 0;  // the fields before it are in the row's key text, should it fail
-            nulled.clear();
+            PendingRow* r = nullptr;
             try {
                 const bool commit = row % rows_per_commit == 0;
                 // Long commit intervals still show progress, take a click and a stop.
                 const bool look = commit || row % kProgressEvery == 0;
                 if (commit || (look && StopRequested())) {
+                    send();
                     transaction_.Commit();
                     committed = counts_.inserted;
                     if (StopRequested()) {
@@ -360,20 +433,25 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                     if (!transaction_.Active()) transaction_.Start();
                 }
                 if (look) ShowProgress(row);
+                r = &next_pending(row);
                 for (int i = 0; i < field_count; ++i) {
                     const bool is_key = key_field[static_cast<std::size_t>(i)];
-                    if (is_key) keyed = i + 1;
                     const int param = param_of[static_cast<std::size_t>(i)];
-                    if (param < 0) continue;
+                    if (param < 0) {
+                        if (is_key) r->KeepKey(src, i);
+                        continue;
+                    }
                     Value v;
                     try {
                         v = src.GetValue(i);
                     } catch (const source::ValueError& e) {
+                        if (is_key) r->key_cut = true;
                         if (!DamagedValuesAsNull(e.what())) throw;
-                        nulled.push_back(e);
+                        r->nulled.push_back(e);
                     }
+                    if (is_key && !r->key_cut) r->key.push_back(v);
                     const std::uint8_t type = src.Type(i);
-                    dest::Param p = query_.Params(param);
+                    dest::Param p = batch.Params(param);
                     if (v.IsNull()) {
                         if (empty_text_for_null[static_cast<std::size_t>(i)]) {
                             p.SetText("");
@@ -396,23 +474,22 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                         SetTypedValue(p, v, chkEmptyStrToNull.Checked && !is_key);
                     }
                 }
-                query_.Execute();
-                ++counts_.inserted;
-                if (!nulled.empty()) {
-                    key = KeyText(src, key_field, field_count);
-                    for (const source::ValueError& e : nulled)
-                        ValueEmptied(row, key, e, error_file, error_file_failed, source_utf8);
-                }
+                batch.Add();
+                r->in_batch = true;
+                if (batch.Full()) send();
             } catch (const dest::DatabaseError& e) {
                 // A broken connection or database fails every row after it: stop at once.
                 if (e.Fatal()) throw;
-                key = KeyText(src, key_field, keyed);
-                RowFailed(row, key, e.what(), error_file, error_file_failed, source_utf8);
+                if (r == nullptr) r = &next_pending(row);
+                r->failure = e.what();
             } catch (const std::exception& e) {
-                key = KeyText(src, key_field, keyed);
-                RowFailed(row, key, e.what(), error_file, error_file_failed, source_utf8);
+                if (r == nullptr) r = &next_pending(row);
+                r->failure = e.what();
             }
+            // A failed row with no row ahead of it in the batch is told at once.
+            if (waiting > 0 && batch.Size() == 0) send();
         }
+        send();
         ShowProgress(counts_.read, true);  // the bar ends at the last row, not the last step
     } catch (const dest::DatabaseError& e) {
         if (e.Fatal()) {

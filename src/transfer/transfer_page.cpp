@@ -90,6 +90,7 @@ TransferPage::TransferPage(const TransferPage& model, SourceTableObject& table1,
     }
     // A run's fast load is the model's: the copy beside it only keeps its commit interval.
     commit_every = model.CommitInterval();
+    batch_rows = model.batch_rows;
     RecordedNames = model.RecordedNames;
 }
 
@@ -110,6 +111,10 @@ TransferPage::~TransferPage() = default;
 int TransferPage::CommitInterval() const {
     if (commit_every > 0) return commit_every;
     return bulk_ ? kFastLoadCommitEvery : kCommitEvery;
+}
+
+int TransferPage::RowsPerSend() const {
+    return batch_rows > 0 ? batch_rows : kMaxRowsPerSend;
 }
 
 // The engine reopens the database file to switch forced writes, which is only safe while

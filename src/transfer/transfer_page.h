@@ -156,6 +156,11 @@ class TransferPage {
     int commit_every = 0;
     static constexpr int kCommitEvery = 10, kFastLoadCommitEvery = 10000;
     int CommitInterval() const;
+    // Rows sent to the database in one round trip, within one commit interval; 0 keeps the
+    // rule: as many as the statement's limits allow. 1 sends every row alone.
+    int batch_rows = 0;
+    static constexpr int kMaxRowsPerSend = 250;
+    int RowsPerSend() const;
 
     // A fast load over a run of several tables, into the destination tables named: begun
     // before the first table, ended after the last. Raises DatabaseError when the database

@@ -102,7 +102,10 @@ constexpr const char* kHelp =
     "                      only for a database you can fill again from the source.\n\n"
     "Speed:\n"
     "  --jobs N            copy up to N tables at once, each over its own connection\n"
-    "                      (default 1); the summary is the same as with one\n\n"
+    "                      (default 1); the summary is the same as with one\n"
+    "  --batch N           rows sent to the database in one round trip, never more than\n"
+    "                      one commit holds (default: as many as the statement's limits\n"
+    "                      allow, up to 250); 1 sends every row alone\n\n"
     "Output:\n"
     "  --json              the summary as one JSON object on standard output (per table:\n"
     "                      source, destination, read, inserted, failed, seconds, warnings;\n"
@@ -167,14 +170,14 @@ std::optional<int> WholeNumber(const std::string& text, int low, int high) {
     return n;
 }
 
-// --commit-every N: a whole number of at least 1; 0 leaves the copy's own rule.
-int CommitEvery(const Args& args) {
-    const auto value = args.Value("commit-every");
+// --commit-every N and --batch N: a whole number of at least 1; 0 leaves the copy's own rule.
+int RowsOption(const Args& args, const char* option) {
+    const auto value = args.Value(option);
     if (!value) return 0;
     const auto n = WholeNumber(*value, 1, std::numeric_limits<int>::max());
     if (!n) {
-        throw UsageError("--commit-every needs a whole number of rows of at least 1, not '" +
-                         *value + "'");
+        throw UsageError(std::string("--") + option +
+                         " needs a whole number of rows of at least 1, not '" + *value + "'");
     }
     return *n;
 }
@@ -237,7 +240,8 @@ int Migrate(const Args& args) {
     if (bad_values != "fail" && bad_values != "null")
         throw UsageError("unknown value '" + bad_values + "' of --bad-values");
     const int jobs = JobCount(args.ValueOr("jobs", "1"));
-    const int commit_every = CommitEvery(args);
+    const int commit_every = RowsOption(args, "commit-every");
+    const int batch_rows = RowsOption(args, "batch");
     const bool bulk = args.Has("bulk");
 
     // --codepage CP for every table, --codepage TABLE.DB:CP for one; repeatable.
@@ -402,6 +406,7 @@ int Migrate(const Args& args) {
     tp.missing_memos = missing_memos == "null" ? MissingMemos::Null : MissingMemos::Stop;
     tp.bad_values = bad_values == "null" ? BadValues::Null : BadValues::Fail;
     tp.commit_every = commit_every;
+    tp.batch_rows = batch_rows;
     tp.chkFastLoad.Checked = bulk;
 
     // Progress goes to standard error, and only when a person watches it there.
@@ -558,7 +563,7 @@ int RunMigrate(const Words& words) {
     }
     for (const char* option :
          {"source", "alias", "codepage", "tables", "ini", "sql", "prefix", "prefix-text", "name",
-          "suffix", "domain-per", "missing-memos", "bad-values", "jobs", "commit-every"}) {
+          "suffix", "domain-per", "missing-memos", "bad-values", "jobs", "commit-every", "batch"}) {
         specs.push_back({option, true});
     }
     Args args(words, specs);
