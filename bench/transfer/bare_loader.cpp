@@ -208,4 +208,39 @@ BareResult LoadBare(const std::filesystem::path& paradox_table, const std::strin
     return result;
 }
 
+BareResult CopyInEngine(const std::string& database, const std::string& from,
+                        const std::string& to) {
+    Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    Firebird::IStatus* raw = master->getStatus();
+    Status status(raw);
+    BareResult result;
+    try {
+        Firebird::IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(
+            &status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+        Firebird::IAttachment* att = master->getDispatcher()->attachDatabase(
+            &status, database.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        dpb->dispose();
+        const std::string sql = "INSERT INTO " + to + " SELECT * FROM " + from;
+        auto start = std::chrono::steady_clock::now();
+        Firebird::ITransaction* tra = att->startTransaction(&status, 0, nullptr);
+        Firebird::IStatement* stmt = att->prepare(&status, tra, 0, sql.c_str(), 3,
+                                                  Firebird::IStatement::PREPARE_PREFETCH_NONE);
+        stmt->execute(&status, tra, nullptr, nullptr, nullptr, nullptr);
+        result.rows = static_cast<std::int64_t>(stmt->getAffectedRecords(&status));
+        stmt->free(&status);
+        tra->commit(&status);
+        result.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        att->detach(&status);
+    } catch (const Firebird::FbException& e) {
+        char text[512];
+        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        raw->dispose();
+        throw std::runtime_error(std::string("INSERT INTO ... SELECT: ") + text);
+    }
+    raw->dispose();
+    return result;
+}
+
 }  // namespace dorvask::bench

@@ -20,4 +20,9 @@ struct BareResult {
 BareResult LoadBare(const std::filesystem::path& paradox_table, const std::string& database,
                     const std::string& table, int commit_every);
 
+// The engine's own copy of every row of `from` into the empty table `to` of the same columns:
+// one INSERT INTO ... SELECT in one transaction, the limit of any loader.
+BareResult CopyInEngine(const std::string& database, const std::string& from,
+                        const std::string& to);
+
 }  // namespace dorvask::bench

@@ -765,22 +765,36 @@ struct NoFault {
     ~NoFault() { dest::SetExecuteFault(nullptr); }
 };
 
+// The copy's sends before the failing one, row by row and in batches.
+struct FaultCase {
+    const char* what;
+    int batch_rows;
+    int executions;
+};
+
 TEST(Transfer, ADatabaseErrorStopsTheCopyAtOnce) {
-    Migration m;
-    m.Table("T.DB", IdName(), Numbered(40));
-    m.ToCreating();
-    m.Execute();
-    NoFault no_fault;
-    FailExecutionsAfter(1 + 25);  // the emptying, then rows 1 to 25
-    TransferCounts c = m.Transfer("T.DB");
-    dest::SetExecuteFault(nullptr);
-    EXPECT_TRUE(c.fatal);
-    EXPECT_EQ(c.failed, 0) << "no flood of failed rows";
-    EXPECT_EQ(c.inserted, 19) << "the rows committed at row 20";
-    EXPECT_TRUE(c.error_file.empty());
-    ASSERT_EQ(m.host.errors.size(), 1u);
-    EXPECT_NE(m.host.errors[0].find("No space left on device"), std::string::npos);
-    EXPECT_EQ(m.Select("select count(*) from T")[0][0], "19");
+    for (const FaultCase& f : {
+             FaultCase{"row by row", 1, 1 + 25},  // the emptying, then rows 1 to 25
+             FaultCase{"in batches", 0, 1 + 2},   // the emptying, rows 1 to 9 and 10 to 19
+         }) {
+        SCOPED_TRACE(f.what);
+        Migration m;
+        m.Table("T.DB", IdName(), Numbered(40));
+        m.ToCreating();
+        m.Execute();
+        m.w().transfer.batch_rows = f.batch_rows;
+        NoFault no_fault;
+        FailExecutionsAfter(f.executions);
+        TransferCounts c = m.Transfer("T.DB");
+        dest::SetExecuteFault(nullptr);
+        EXPECT_TRUE(c.fatal);
+        EXPECT_EQ(c.failed, 0) << "no flood of failed rows";
+        EXPECT_EQ(c.inserted, 19) << "the rows committed at row 20";
+        EXPECT_TRUE(c.error_file.empty());
+        ASSERT_EQ(m.host.errors.size(), 1u);
+        EXPECT_NE(m.host.errors[0].find("No space left on device"), std::string::npos);
+        EXPECT_EQ(m.Select("select count(*) from T")[0][0], "19");
+    }
 }
 
 TEST(Transfer, AFastLoadEndedByADatabaseErrorStillPutsTheDatabaseBack) {
@@ -791,6 +805,7 @@ TEST(Transfer, AFastLoadEndedByADatabaseErrorStillPutsTheDatabaseBack) {
     m.ToCreating();
     m.Execute();
     m.w().transfer.chkFastLoad.Checked = true;
+    m.w().transfer.batch_rows = 1;  // row by row: the 31st send is a row's
     NoFault no_fault;
     FailExecutionsAfter(30, 1);  // past the emptying and the load's own statements
     TransferCounts c = m.Transfer("T.DB");
@@ -882,14 +897,22 @@ TEST(Transfer, CopyAllTakesEveryUsedTableAndStopsOnADatabaseError) {
     EXPECT_EQ(all.tables[0].counts.inserted, 9);
 
     // The disk fills up during B: C is not tried.
-    FailExecutionsAfter(1 + 25 + 1 + 12);
-    all = CopyAllTables(m.w().transfer, m.w().Tables, m.w().Fields, m.w().Warnings);
-    dest::SetExecuteFault(nullptr);
-    ASSERT_EQ(all.tables.size(), 2u);
-    EXPECT_TRUE(all.stopped);
-    EXPECT_NE(all.stop_message.find("No space left on device"), std::string::npos);
-    EXPECT_EQ(all.tables[1].counts.inserted, 9);
-    EXPECT_EQ(all.inserted, 25 + 9);
+    for (const FaultCase& f : {
+             FaultCase{"row by row", 1, 1 + 25 + 1 + 12},
+             // A's emptying and rows 1 to 9, 10 to 19 and 20 to 25; B's emptying and 1 to 9.
+             FaultCase{"in batches", 0, 1 + 3 + 1 + 1},
+         }) {
+        SCOPED_TRACE(f.what);
+        m.w().transfer.batch_rows = f.batch_rows;
+        FailExecutionsAfter(f.executions);
+        all = CopyAllTables(m.w().transfer, m.w().Tables, m.w().Fields, m.w().Warnings);
+        dest::SetExecuteFault(nullptr);
+        ASSERT_EQ(all.tables.size(), 2u);
+        EXPECT_TRUE(all.stopped);
+        EXPECT_NE(all.stop_message.find("No space left on device"), std::string::npos);
+        EXPECT_EQ(all.tables[1].counts.inserted, 9);
+        EXPECT_EQ(all.inserted, 25 + 9);
+    }
 }
 
 // What a run tells, without its times: each table's counts, report and warnings, and the

@@ -1,0 +1,154 @@
+#include "bench_runs.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "source/paradox/px_format.h"
+#include "testkit/paradox_writer.h"
+
+namespace dorvask::bench {
+
+namespace px = dorvask::source::paradox;
+using dorvask::testkit::PxCell;
+
+void WriteTable(const fs::path& dir, std::int64_t rows, const std::string& file) {
+    fs::create_directories(dir);
+    dorvask::testkit::PxTableSpec spec;
+    spec.key_fields = 1;
+    spec.block_kib = 4;
+    spec.table_name = file;
+    for (char& c : spec.table_name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    spec.fields = {{"Id", px::kLong},      {"Name", px::kAlpha, 24},  {"Qty", px::kShort},
+                   {"Ratio", px::kNumber}, {"Price", px::kMoney},     {"Amount", px::kBcd, 2},
+                   {"Born", px::kDate},    {"Stamp", px::kTimestamp}, {"Paid", px::kLogical},
+                   {"Note", px::kMemo, 40}};
+    dorvask::testkit::ParadoxWriter writer(dir / file, spec);
+    for (std::int64_t i = 0; i < rows; ++i) {
+        const int n = static_cast<int>(i);
+        writer.Add({PxCell::Int(n + 1), PxCell::Text("Customer " + std::to_string(n)),
+                    PxCell::Int(n % 30000), PxCell::Real(n / 3.0), PxCell::Real(n * 0.25),
+                    PxCell::Decimal(std::to_string(n % 100000) + ".50"),
+                    PxCell::Date(1990 + n % 30, 1 + n % 12, 1 + n % 28),
+                    PxCell::Stamp(2000 + n % 20, 1 + n % 12, 1 + n % 28, n % 24, n % 60, n % 60),
+                    PxCell::Bool(n % 2 == 0),
+                    n % 10 == 9 ? PxCell::Null() : PxCell::Text("note " + std::to_string(n))});
+    }
+    writer.Finish();
+}
+
+// Runs a program with its standard output in a file; its exit status and peak memory.
+Child Run(const std::vector<std::string>& argv, const fs::path& out) {
+    Child c;
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    c.peak_rss_kib = usage.ru_maxrss;
+    std::ifstream in(out);
+    std::stringstream s;
+    s << in.rdbuf();
+    c.output = s.str();
+    return c;
+}
+
+std::vector<std::string> Migrate(const fs::path& work, const fs::path& source,
+                                 const std::string& database) {
+    return {DORVASK_CLI,  "migrate",
+            "--source",   source.string(),
+            "--database", database,
+            "--ini",      (work / "migrate.ini").string(),
+            "--sql",      (work / "migrate.sql").string()};
+}
+
+void FreshDatabase(const fs::path& work, const fs::path& shape, const std::string& database,
+                   const fs::path& file, bool forced_writes) {
+    fs::remove(file);
+    std::vector<std::string> argv = Migrate(work, shape, database);
+    argv.push_back("--create");
+    if (Child c = Run(argv, work / "create.txt"); c.status != 0) {
+        std::fprintf(stderr, "could not create %s (status %d):\n%s\n", database.c_str(), c.status,
+                     c.output.c_str());
+        std::exit(1);
+    }
+    std::vector<std::string> gfix = {
+        "gfix", "-user", "SYSDBA", "-write", forced_writes ? "sync" : "async", database};
+    if (Run(gfix, work / "gfix.txt").status != 0) {
+        std::fprintf(stderr, "gfix failed on %s\n", database.c_str());
+        std::exit(1);
+    }
+}
+
+Measure TimedMigrate(const fs::path& work, const fs::path& source, const std::string& database,
+                     const std::vector<std::string>& extra) {
+    std::vector<std::string> argv = Migrate(work, source, database);
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    Child c = Run(argv, work / "migrate.txt");
+    std::istringstream lines(c.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("BENCH.DB", 0) != 0) continue;
+        std::istringstream fields(line.substr(8));
+        long long read = 0, inserted = 0, failed = 0;
+        double seconds = 0, rate = 0;
+        fields >> read >> inserted >> failed >> seconds >> rate;
+        if (c.status != 0 || failed != 0) break;
+        return {static_cast<double>(inserted) / seconds, c.peak_rss_kib,
+                static_cast<double>(inserted) / c.seconds};
+    }
+    std::fprintf(stderr, "migrate failed (status %d):\n%s\n", c.status, c.output.c_str());
+    std::exit(1);
+}
+
+bool HasOption(const std::string& option) {
+    Child c =
+        Run({DORVASK_CLI, "migrate", "--help"}, fs::temp_directory_path() / "dorvask-help.txt");
+    return c.output.find(option) != std::string::npos;
+}
+
+void Header(const char* ratio) {
+    std::printf("%-44s %12s %7s %9s\n", "run", "rows/s", ratio, "peak MiB");
+}
+
+void Row(const char* what, double rate, double base, long rss) {
+    std::printf("%-44s %12.0f", what, rate);
+    if (base > 0) {
+        std::printf(" %7.2f", rate / base);
+    } else {
+        std::printf(" %7s", "");
+    }
+    if (rss > 0) std::printf(" %9.1f", rss / 1024.0);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return one.empty() ? "?" : one;
+}
+
+}  // namespace dorvask::bench
