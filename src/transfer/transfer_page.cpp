@@ -114,7 +114,11 @@ int TransferPage::CommitInterval() const {
 }
 
 int TransferPage::RowsPerSend() const {
-    return batch_rows > 0 ? batch_rows : kMaxRowsPerSend;
+    if (batch_rows > 0) return batch_rows;
+    // A server answers every statement over the network: many rows go in one. The embedded
+    // engine spends as much on a row inside a block as alone, and measured a little slower
+    // with blocks, so there every row goes alone.
+    return dest::IsServerDatabase(database_.DBName) ? kMaxRowsPerSend : 1;
 }
 
 // The engine reopens the database file to switch forced writes, which is only safe while

@@ -157,7 +157,8 @@ class TransferPage {
     static constexpr int kCommitEvery = 10, kFastLoadCommitEvery = 10000;
     int CommitInterval() const;
     // Rows sent to the database in one round trip, within one commit interval; 0 keeps the
-    // rule: as many as the statement's limits allow. 1 sends every row alone.
+    // rule: to a server as many as the statement's limits allow, to the embedded engine one.
+    // 1 sends every row alone.
     int batch_rows = 0;
     static constexpr int kMaxRowsPerSend = 250;
     int RowsPerSend() const;

@@ -85,6 +85,7 @@ TEST_P(BatchAccounting, BatchesFailAndInsertExactlyTheRowsThatRowByRowDoes) {
                         "scripts/fbserver.sh start and eval \"$(scripts/fbserver.sh env)\"";
     }
     testkit::TempDir dir("dorvask-batch");
+    fs::create_directories(dir / "src");
     WriteTable(dir / "src");
     const std::string password = on_server ? clitest::TestServerPassword() : "";
     testkit::WriteFile(dir / "password", password + "\n");
@@ -95,11 +96,12 @@ TEST_P(BatchAccounting, BatchesFailAndInsertExactlyTheRowsThatRowByRowDoes) {
     std::optional<Outcome> row_by_row;
     int run = 0;
     for (const Case& c : {
-             Case{{"--batch", "1"}}, Case{{}},  // batches of a commit's 10 rows
+             Case{{"--batch", "1"}}, Case{{}},  // the default of the destination
+             Case{{"--batch", "10"}},           // batches of a commit's 10 rows
              Case{{"--batch", "7"}},            // batches across a commit
              Case{{"--commit-every", "25", "--batch", "1"}},
-             Case{{"--commit-every", "25"}},  // batches of 25
-             Case{{"--bulk"}},                // every row in batches of the most
+             Case{{"--commit-every", "25", "--batch", "25"}},
+             Case{{"--bulk", "--batch", "250"}},  // every row in one batch
          }) {
         std::string what;
         for (const std::string& o : c.options)
@@ -152,8 +154,8 @@ TEST_P(BatchAccounting, BatchesFailAndInsertExactlyTheRowsThatRowByRowDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, BatchAccounting, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Server" : "Embedded";
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Server" : "Embedded";
                          });
 
 }  // namespace

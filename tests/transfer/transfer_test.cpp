@@ -775,7 +775,7 @@ struct FaultCase {
 TEST(Transfer, ADatabaseErrorStopsTheCopyAtOnce) {
     for (const FaultCase& f : {
              FaultCase{"row by row", 1, 1 + 25},  // the emptying, then rows 1 to 25
-             FaultCase{"in batches", 0, 1 + 2},   // the emptying, rows 1 to 9 and 10 to 19
+             FaultCase{"in batches", 10, 1 + 2},  // the emptying, rows 1 to 9 and 10 to 19
          }) {
         SCOPED_TRACE(f.what);
         Migration m;
@@ -900,7 +900,7 @@ TEST(Transfer, CopyAllTakesEveryUsedTableAndStopsOnADatabaseError) {
     for (const FaultCase& f : {
              FaultCase{"row by row", 1, 1 + 25 + 1 + 12},
              // A's emptying and rows 1 to 9, 10 to 19 and 20 to 25; B's emptying and 1 to 9.
-             FaultCase{"in batches", 0, 1 + 3 + 1 + 1},
+             FaultCase{"in batches", 10, 1 + 3 + 1 + 1},
          }) {
         SCOPED_TRACE(f.what);
         m.w().transfer.batch_rows = f.batch_rows;
