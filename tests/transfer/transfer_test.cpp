@@ -774,8 +774,10 @@ struct FaultCase {
 
 TEST(Transfer, ADatabaseErrorStopsTheCopyAtOnce) {
     for (const FaultCase& f : {
-             FaultCase{"row by row", 1, 1 + 25},  // the emptying, then rows 1 to 25
-             FaultCase{"in batches", 10, 1 + 2},  // the emptying, rows 1 to 9 and 10 to 19
+             // The emptying, the column list, then rows 1 to 24.
+             FaultCase{"row by row", 1, 1 + 1 + 24},
+             // The emptying, the column list, rows 1 to 9 and 10 to 19.
+             FaultCase{"in batches", 10, 1 + 1 + 2},
          }) {
         SCOPED_TRACE(f.what);
         Migration m;
@@ -898,9 +900,12 @@ TEST(Transfer, CopyAllTakesEveryUsedTableAndStopsOnADatabaseError) {
 
     // The disk fills up during B: C is not tried.
     for (const FaultCase& f : {
-             FaultCase{"row by row", 1, 1 + 25 + 1 + 12},
-             // A's emptying and rows 1 to 9, 10 to 19 and 20 to 25; B's emptying and 1 to 9.
-             FaultCase{"in batches", 10, 1 + 3 + 1 + 1},
+             // A's emptying, column list and 25 rows; B's emptying, column list and rows 1
+             // to 10.
+             FaultCase{"row by row", 1, 2 + 25 + 2 + 10},
+             // A's emptying, column list and rows 1 to 9, 10 to 19 and 20 to 25; B's emptying,
+             // column list and rows 1 to 9.
+             FaultCase{"in batches", 10, 2 + 3 + 2 + 1},
          }) {
         SCOPED_TRACE(f.what);
         m.w().transfer.batch_rows = f.batch_rows;
