@@ -8,9 +8,6 @@
 #include <optional>
 #include <set>
 
-#include "dest/database.h"
-#include "dest/query.h"
-#include "dest/transaction.h"
 #include "migrate_support.h"
 #include "source/paradox/px_format.h"
 #include "testkit/paradox_writer.h"
@@ -58,23 +55,6 @@ struct Outcome {
     std::vector<std::string> ids;  // the destination's keys, in order
     bool operator==(const Outcome&) const = default;
 };
-
-std::vector<std::string> Ids(const std::string& database, const std::string& password) {
-    dest::Database db;
-    dest::Transaction tr(db);
-    dest::Query q(db, tr);
-    db.DBName = database;
-    db.DBParams = {"user_name=SYSDBA"};
-    if (!password.empty()) db.DBParams.push_back("password=" + password);
-    db.Open();
-    tr.Start();
-    std::vector<std::string> ids;
-    q.SetText("SELECT ID FROM T ORDER BY ID");
-    for (q.Execute(); !q.Eof(); q.Next())
-        ids.push_back(q.FieldAsText(0));
-    tr.Commit();
-    return ids;
-}
 
 class BatchAccounting : public ::testing::TestWithParam<bool> {};
 
@@ -126,7 +106,7 @@ TEST_P(BatchAccounting, BatchesFailAndInsertExactlyTheRowsThatRowByRowDoes) {
             if (line.rfind("dorvask: T.DB row ", 0) == 0) o.log.push_back(line);
         }
         if (fs::exists(work / "T.TXT")) o.error_file = testkit::ReadFile(work / "T.TXT");
-        o.ids = Ids(database, password);
+        o.ids = clitest::SelectColumn(database, "SELECT ID FROM T ORDER BY ID", password);
         if (!row_by_row) {
             // The rows named are exactly the failing ones, each once, in order.
             ASSERT_EQ(o.status, 1) << r.out << r.err;

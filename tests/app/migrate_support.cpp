@@ -90,8 +90,8 @@ DestinationState ReadDestination(const fs::path& database) {
     return state;
 }
 
-std::int64_t RowCount(const std::string& database, const std::string& table,
-                      const std::string& password) {
+std::vector<std::string> SelectColumn(const std::string& database, const std::string& select,
+                                      const std::string& password) {
     dest::Database db;
     dest::Transaction tr(db);
     dest::Query q(db, tr);
@@ -100,11 +100,17 @@ std::int64_t RowCount(const std::string& database, const std::string& table,
     if (!password.empty()) db.DBParams.push_back("password=" + password);
     db.Open();
     tr.Start();
-    q.SetText("SELECT COUNT(*) FROM " + table);
-    q.Execute();
-    const std::int64_t rows = q.FieldAsInteger(0);
+    std::vector<std::string> values;
+    q.SetText(select);
+    for (q.Execute(); !q.Eof(); q.Next())
+        values.push_back(q.FieldAsText(0));
     tr.Commit();
-    return rows;
+    return values;
+}
+
+std::int64_t RowCount(const std::string& database, const std::string& table,
+                      const std::string& password) {
+    return std::stoll(SelectColumn(database, "SELECT COUNT(*) FROM " + table, password).at(0));
 }
 
 namespace {

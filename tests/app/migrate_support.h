@@ -41,6 +41,9 @@ struct DestinationState {
 };
 DestinationState ReadDestination(const std::filesystem::path& database);
 
+// The first column of a SELECT's rows, as text, over a connection of the test's own.
+std::vector<std::string> SelectColumn(const std::string& database, const std::string& select,
+                                      const std::string& password = "");
 // The rows of a destination table, read over a connection of the test's own.
 std::int64_t RowCount(const std::string& database, const std::string& table,
                       const std::string& password = "");
