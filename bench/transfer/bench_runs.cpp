@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bare_loader.h"
 #include "source/paradox/px_format.h"
 #include "testkit/paradox_writer.h"
 
@@ -120,6 +121,22 @@ Measure TimedMigrate(const fs::path& work, const fs::path& source, const std::st
     }
     std::fprintf(stderr, "migrate failed (status %d):\n%s\n", c.status, c.output.c_str());
     std::exit(1);
+}
+
+Measure MigrateRow(const Destination& d, const fs::path& source, const char* what, double base,
+                   const std::vector<std::string>& extra) {
+    FreshDatabase(d.work, d.shape, d.database, d.file, d.forced_writes);
+    Measure m = TimedMigrate(d.work, source, d.database, extra);
+    Row(what, m.rows_per_s, base, m.peak_rss_kib);
+    return m;
+}
+
+double BareRow(const Destination& d, const fs::path& source, const char* what, int commit_every) {
+    FreshDatabase(d.work, d.shape, d.database, d.file, d.forced_writes);
+    const BareResult bare = LoadBare(source / "BENCH.DB", d.database, "BENCH", commit_every);
+    const double rate = static_cast<double>(bare.rows) / bare.seconds;
+    Row(what, rate, 0, 0);
+    return rate;
 }
 
 bool HasOption(const std::string& option) {

@@ -47,6 +47,22 @@ struct Measure {
 Measure TimedMigrate(const fs::path& work, const fs::path& source, const std::string& database,
                      const std::vector<std::string>& extra);
 
+// A destination that each run starts afresh: the database's name, its file on this machine
+// and its forced writes.
+struct Destination {
+    fs::path work, shape;
+    std::string database;
+    fs::path file;
+    bool forced_writes = false;
+};
+
+// Migrates `source` into the fresh destination and prints its line against `base`.
+Measure MigrateRow(const Destination& d, const fs::path& source, const char* what, double base,
+                   const std::vector<std::string>& extra);
+// The bare loader into the fresh destination (`commit_every` 0: one transaction); prints its
+// line and gives its rows/s.
+double BareRow(const Destination& d, const fs::path& source, const char* what, int commit_every);
+
 // Whether this dorvask-cli knows the option.
 bool HasOption(const std::string& option);
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "bare_loader.h"
 #include "bench_runs.h"
 
 namespace dorvask::bench {
@@ -87,32 +86,14 @@ class Relay {
     pid_t pid_ = -1;
 };
 
-double Rate(const BareResult& r) {
-    return static_cast<double>(r.rows) / r.seconds;
-}
-
-// The copies of `source` into `database` (its file `file`) at both commit policies.
-void Copies(const fs::path& work, const fs::path& shape, const fs::path& source,
-            const std::string& database, const fs::path& file) {
-    FreshDatabase(work, shape, database, file, false);
-    const double bare10 = Rate(LoadBare(source / "BENCH.DB", database, "BENCH", 10));
-    Row("bare loader, commit every 10", bare10, 0, 0);
-    FreshDatabase(work, shape, database, file, false);
-    Measure one = TimedMigrate(work, source, database, {"--batch", "1"});
-    Row("migrate --batch 1, commit every 10", one.rows_per_s, bare10, one.peak_rss_kib);
-    FreshDatabase(work, shape, database, file, false);
-    Measure copy = TimedMigrate(work, source, database, {});
-    Row("migrate, commit every 10", copy.rows_per_s, bare10, copy.peak_rss_kib);
-
-    FreshDatabase(work, shape, database, file, false);
-    const double bare_bulk = Rate(LoadBare(source / "BENCH.DB", database, "BENCH", 10000));
-    Row("bare loader, commit every 10,000", bare_bulk, 0, 0);
-    FreshDatabase(work, shape, database, file, false);
-    Measure bulk_one = TimedMigrate(work, source, database, {"--bulk", "--batch", "1"});
-    Row("migrate --bulk --batch 1", bulk_one.rows_per_s, bare_bulk, bulk_one.peak_rss_kib);
-    FreshDatabase(work, shape, database, file, false);
-    Measure bulk = TimedMigrate(work, source, database, {"--bulk"});
-    Row("migrate --bulk (commit every 10,000)", bulk.rows_per_s, bare_bulk, bulk.peak_rss_kib);
+// The copies of `source` into the destination at both commit policies.
+void Copies(const Destination& d, const fs::path& source) {
+    const double bare10 = BareRow(d, source, "bare loader, commit every 10", 10);
+    MigrateRow(d, source, "migrate --batch 1, commit every 10", bare10, {"--batch", "1"});
+    MigrateRow(d, source, "migrate, commit every 10", bare10, {});
+    const double bare_bulk = BareRow(d, source, "bare loader, commit every 10,000", 10000);
+    MigrateRow(d, source, "migrate --bulk --batch 1", bare_bulk, {"--bulk", "--batch", "1"});
+    MigrateRow(d, source, "migrate --bulk (commit every 10,000)", bare_bulk, {"--bulk"});
 }
 
 }  // namespace
@@ -130,13 +111,14 @@ void RunServer(const fs::path& work, std::int64_t rows, std::int64_t relay_rows,
     Header("/bare");
     std::printf("-- server on loopback (%s), forced writes off, %lld rows\n", server.c_str(),
                 static_cast<long long>(rows));
-    Copies(work, shape, data, server + ":" + file.string(), file);
+    Copies({work, shape, server + ":" + file.string(), file, false}, data);
 
     std::printf("-- through the relay, %d us each way, forced writes off, %lld rows\n", relay_us,
                 static_cast<long long>(relay_rows));
     Relay relay(port, relay_us);
-    Copies(work, shape, relay_data, host + "/" + std::to_string(kRelayPort) + ":" + file.string(),
-           file);
+    Copies(
+        {work, shape, host + "/" + std::to_string(kRelayPort) + ":" + file.string(), file, false},
+        relay_data);
 }
 
 }  // namespace dorvask::bench

@@ -92,47 +92,26 @@ void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows) 
     for (bool forced : {false, true}) {
         const std::int64_t n = forced ? fw_rows : rows;
         const fs::path& source = forced && fw_rows != rows ? data_fw : data;
+        const Destination d{work, shape, name, db, forced};
         const std::string fw = forced ? "forced writes on" : "forced writes off";
         std::printf("-- %s, %lld rows\n", fw.c_str(), static_cast<long long>(n));
 
-        FreshDatabase(work, shape, name, db, forced);
-        BareResult bare10 = LoadBare(source / "BENCH.DB", name, "BENCH", 10);
-        const double bare10_rate = static_cast<double>(bare10.rows) / bare10.seconds;
-        Row("bare loader, commit every 10", bare10_rate, 0, 0);
-
-        if (batch) {
-            FreshDatabase(work, shape, name, db, forced);
-            Measure one = TimedMigrate(work, source, name, {"--batch", "1"});
-            Row("migrate --batch 1, commit every 10", one.rows_per_s, bare10_rate,
-                one.peak_rss_kib);
-        }
-        FreshDatabase(work, shape, name, db, forced);
-        Measure copy = TimedMigrate(work, source, name, {});
-        Row("migrate, commit every 10", copy.rows_per_s, bare10_rate, copy.peak_rss_kib);
-
-        FreshDatabase(work, shape, name, db, forced);
-        BareResult bare1 = LoadBare(source / "BENCH.DB", name, "BENCH", 0);
-        const double bare1_rate = static_cast<double>(bare1.rows) / bare1.seconds;
-        Row("bare loader, one transaction", bare1_rate, 0, 0);
+        const double bare10 = BareRow(d, source, "bare loader, commit every 10", 10);
+        if (batch)
+            MigrateRow(d, source, "migrate --batch 1, commit every 10", bare10, {"--batch", "1"});
+        MigrateRow(d, source, "migrate, commit every 10", bare10, {});
+        const double bare1 = BareRow(d, source, "bare loader, one transaction", 0);
         if (!bulk) continue;
         // --bulk loads with forced writes off whatever the database had: its measure is a
         // bare loader in one transaction with forced writes off.
-        double bare_off_rate = bare1_rate;
-        if (forced) {
-            FreshDatabase(work, shape, name, db, false);
-            BareResult bare_off = LoadBare(source / "BENCH.DB", name, "BENCH", 0);
-            bare_off_rate = static_cast<double>(bare_off.rows) / bare_off.seconds;
-            Row("bare loader, one transaction, fw off", bare_off_rate, 0, 0);
-        }
-        if (batch) {
-            FreshDatabase(work, shape, name, db, forced);
-            Measure one = TimedMigrate(work, source, name, {"--bulk", "--batch", "1"});
-            Row("migrate --bulk --batch 1", one.rows_per_s, bare_off_rate, one.peak_rss_kib);
-        }
-        FreshDatabase(work, shape, name, db, forced);
-        Measure b = TimedMigrate(work, source, name, {"--bulk"});
-        Row("migrate --bulk (vs one transaction)", b.rows_per_s, bare_off_rate, b.peak_rss_kib);
-        Row("migrate --bulk, whole program", b.whole_rows_per_s, bare_off_rate, 0);
+        const double bare_off = forced ? BareRow({work, shape, name, db, false}, source,
+                                                 "bare loader, one transaction, fw off", 0)
+                                       : bare1;
+        if (batch)
+            MigrateRow(d, source, "migrate --bulk --batch 1", bare_off, {"--bulk", "--batch", "1"});
+        const Measure b =
+            MigrateRow(d, source, "migrate --bulk (vs one transaction)", bare_off, {"--bulk"});
+        Row("migrate --bulk, whole program", b.whole_rows_per_s, bare_off, 0);
         if (forced) continue;
         // The engine copying the rows just loaded into the same empty table, as --bulk loads
         // them: one statement, forced writes off.
