@@ -43,6 +43,8 @@ class ParadoxTable final : public SourceTable {
           codepage_(TableCodePage(header_, options.codepage, data_.Name())),
           blobs_(FindCompanion(companions_, ".MB"), fs::path(file).replace_extension(".MB"),
                  header_.encryption) {
+        for (const std::string& fault : header_.faults)
+            AddWarning({Label() + ": " + fault, false});
         Describe();
         CheckChain();
         NoteMissingBlobFile();
@@ -242,7 +244,7 @@ class ParadoxTable final : public SourceTable {
         std::string text = Label() + ": the header counts " + std::to_string(header_.record_count) +
                            " records, " + std::to_string(read) + " were read";
         if (!problem.empty()) text += " (" + problem + ")";
-        AddWarning({text, !problem.empty() || read < header_.record_count});
+        AddWarning({text, cursor_.ChainLost() || read < header_.record_count});
     }
 
     // The text of the first records, read in the header's code page and in the common ones:

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "source/engine.h"
 #include "source/paradox/px_crypt.h"
 #include "source/paradox/px_format.h"
 
@@ -23,37 +22,94 @@ BlockCursor::BlockCursor(PxFile& file, const PxHeader& header)
     Walk();
 }
 
-void BlockCursor::Fail(const std::string& what) const {
-    throw SourceError("Paradox table " + file_.Name() + ": " + what);
+void BlockCursor::Note(const std::string& what) {
+    problem_ += (problem_.empty() ? "" : "; ") + what;
 }
 
 void BlockCursor::Walk() {
-    if (header_.first_block == 0) {
-        if (header_.record_count > 0) problem_ = "the header names no data block";
-        return;
-    }
+    if (header_.first_block == 0 && header_.record_count == 0) return;
     std::vector<bool> visited(static_cast<std::size_t>(blocks_in_file_) + 1, false);
+    bool broken = header_.first_block == 0;
+    if (broken) Note("the header names no data block");
     std::uint32_t number = header_.first_block;
     // Every block is entered at most once, so the walk ends even when the chain loops.
     while (number != 0) {
         if (number > blocks_in_file_) {
-            problem_ = "the block chain leads to block " + std::to_string(number) +
-                       " but the file holds " + std::to_string(blocks_in_file_) + " blocks";
-            return;
+            Note("the block chain leads to block " + std::to_string(number) +
+                 " but the file holds " + std::to_string(blocks_in_file_) + " blocks");
+            broken = true;
+            break;
         }
         if (visited[number]) {
-            problem_ = "the block chain loops back to block " + std::to_string(number);
-            return;
+            Note("the block chain loops back to block " + std::to_string(number));
+            broken = true;
+            break;
         }
         visited[number] = true;
-        std::size_t records = Load(number, true);
-        if (records > 0) {
+        BlockHead head = Load(number, true);
+        if (head.records > 0 && !head.skipped) {
             chain_.push_back(
-                {static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(records)});
-            records_in_chain_ += static_cast<std::int64_t>(records);
+                {static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(head.records)});
+            records_in_chain_ += static_cast<std::int64_t>(head.records);
         }
-        number = next_block_;
+        if (!head.fault.empty()) {
+            // A block whose header is wrong may point anywhere: the chain is not followed on.
+            Note(head.fault);
+            lost_ = lost_ || head.skipped;
+            broken = true;
+            break;
+        }
+        number = head.next;
     }
+    if (!broken) return;
+    bool met = false;
+    std::vector<ChainBlock> tail = WalkBack(visited, met);
+    for (const ChainBlock& b : tail) {
+        chain_.push_back(b);
+        records_in_chain_ += b.records;
+    }
+    if (!tail.empty()) {
+        Note(std::to_string(tail.size()) + (tail.size() == 1 ? " block was" : " blocks were") +
+             " read from the chain's end backwards");
+    }
+    lost_ = lost_ || !met;
+}
+
+std::vector<BlockCursor::ChainBlock> BlockCursor::WalkBack(std::vector<bool>& visited, bool& met) {
+    std::vector<ChainBlock> found;
+    std::uint32_t number = header_.last_block;
+    std::uint32_t after = 0;  // the block whose link led here; 0: the chain's end
+    while (true) {
+        if (number == 0) {
+            // Back at a start of a chain. Only the header's first block starts this one: blocks
+            // that lead back to another start are not of it.
+            met = after != 0 && (header_.first_block == 0 || after == header_.first_block);
+            if (!met) found.clear();
+            break;
+        }
+        if (number > blocks_in_file_) break;
+        if (visited[number]) {
+            met = true;
+            break;
+        }
+        BlockHead head = Load(number, true);
+        // A block of the chain names the one after it; one that does not is not of the chain
+        // (a free block, a stale link), and nothing is read from it or past it.
+        if (head.next != after) break;
+        visited[number] = true;
+        if (!head.fault.empty()) Note(head.fault);
+        if (head.skipped) {
+            lost_ = true;
+            break;
+        }
+        if (head.records > 0) {
+            found.push_back(
+                {static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(head.records)});
+        }
+        after = number;
+        number = head.prev;
+    }
+    return {found.rbegin(), found.rend()};
 }
 
 void BlockCursor::First() {
@@ -78,20 +134,22 @@ void BlockCursor::Enter(std::size_t position) {
         return;
     }
     eof_ = false;
-    Load(chain_[position].number, false);
+    Load(chain_[position].number, false);  // the walk has judged its header
     records_ = chain_[position].records;
     index_ = 0;
     record_ = block_.data() + kBlockHeader;
 }
 
-std::size_t BlockCursor::Load(std::uint32_t number, bool header_only) {
+BlockCursor::BlockHead BlockCursor::Load(std::uint32_t number, bool header_only) {
+    BlockHead head;
     std::uint64_t offset = header_.header_size + std::uint64_t{number - 1} * header_.block_size;
     std::size_t available = static_cast<std::size_t>(
         std::min<std::uint64_t>(header_.block_size, file_.Size() - offset));
+    const std::string cut =
+        "block " + std::to_string(number) + " is cut short by the end of the file";
     if (available < kBlockHeader) {
-        problem_ = "block " + std::to_string(number) + " is cut short by the end of the file";
-        next_block_ = 0;
-        return 0;
+        head.fault = cut;
+        return head;
     }
     // The cipher works on whole blocks; a plain block needs only its header for the walk.
     std::size_t wanted = header_only && header_.encryption == 0 ? kBlockHeader : available;
@@ -100,22 +158,22 @@ std::size_t BlockCursor::Load(std::uint32_t number, bool header_only) {
     if (header_.encryption != 0) {
         DecryptDataBlock(block_.data(), block_.size(), header_.encryption, number);
     }
-    next_block_ = U16(block_.data());
+    head.next = U16(block_.data());
+    head.prev = U16(block_.data() + 2);
     // The block keeps the offset of its last record; negative for an empty block.
     int last = S16(block_.data() + 4);
-    if (last < 0) return 0;
+    if (last < 0) return head;
     std::size_t count = static_cast<std::size_t>(last) / header_.record_size + 1;
     if (kBlockHeader + count * header_.record_size > block_.size()) {
-        Fail("block " + std::to_string(number) + " claims " + std::to_string(count) +
-             " records, more than it can hold");
+        head.fault = "block " + std::to_string(number) + " claims " + std::to_string(count) +
+                     " records, more than it can hold, and is skipped";
+        head.skipped = true;
+        return head;
     }
     std::size_t whole = (available - kBlockHeader) / header_.record_size;
-    if (count > whole) {
-        problem_ = "block " + std::to_string(number) + " is cut short by the end of the file";
-        next_block_ = 0;
-        return whole;
-    }
-    return count;
+    head.records = std::min(count, whole);
+    if (count > whole) head.fault = cut;
+    return head;
 }
 
 }  // namespace dorvask::source::paradox

@@ -5,8 +5,11 @@
 // time. Free blocks and the space after a block's last record are never read.
 //
 // Real files disagree with their headers: a chain that leads past the end of the file, a
-// chain that loops, a last block the file holds only in part. The walk takes every record
-// that is really in the file, once, and tells what it could not follow.
+// chain that loops, a block whose record count it cannot hold, a last block the file holds
+// only in part. The walk takes every record that is really in the file, once, and tells what
+// it could not follow. Where the chain breaks, the rest of it is found from the other end:
+// each block also names the block before it, so the walk goes back from the header's last
+// block for as long as those links agree with each other, which keeps it off free blocks.
 
 #include <cstdint>
 #include <string>
@@ -29,20 +32,33 @@ class BlockCursor {
 
     // The records the chain holds, as the walk counted them.
     std::int64_t RecordsInChain() const { return records_in_chain_; }
-    // Why the walk ended before the chain did; empty when it followed the chain to its end.
+    // What the walk could not follow, and how it went on; empty when the chain was whole.
     const std::string& ChainProblem() const { return problem_; }
+    // Whether records of the chain may be missing: a block was skipped, or a part of the chain
+    // between a break and what was found from its end was never reached.
+    bool ChainLost() const { return lost_; }
 
   private:
     struct ChainBlock {
         std::uint16_t number;
         std::uint16_t records;
     };
+    // A block's header as the walk sees it.
+    struct BlockHead {
+        std::size_t records = 0;  // whole records the file holds of it
+        std::uint16_t next = 0;
+        std::uint16_t prev = 0;
+        std::string fault;     // why its records, or the blocks after it, cannot be read
+        bool skipped = false;  // its records are not read
+    };
     void Walk();
-    // Reads the block into block_ (zero-filled past the end of the file) and returns the
-    // number of its records that the file holds whole.
-    std::size_t Load(std::uint32_t number, bool header_only);
+    // Follows the chain backwards from the header's last block to the blocks the walk
+    // forwards did not reach; returns them in chain order.
+    std::vector<ChainBlock> WalkBack(std::vector<bool>& visited, bool& met);
+    void Note(const std::string& what);
+    // Reads the block into block_ (zero-filled past the end of the file).
+    BlockHead Load(std::uint32_t number, bool header_only);
     void Enter(std::size_t position);
-    [[noreturn]] void Fail(const std::string& what) const;
 
     PxFile& file_;
     const PxHeader& header_;
@@ -50,8 +66,8 @@ class BlockCursor {
     std::vector<ChainBlock> chain_;
     std::int64_t records_in_chain_ = 0;
     std::string problem_;
+    bool lost_ = false;
     std::vector<unsigned char> block_;
-    std::uint32_t next_block_ = 0;
     std::size_t position_ = 0;  // in chain_
     std::size_t records_ = 0;
     std::size_t index_ = 0;

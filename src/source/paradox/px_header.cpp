@@ -157,6 +157,7 @@ PxHeader ParseHeader(const std::string& head, std::uint64_t file_size, const std
     int block_code = p[0x05];
     std::uint32_t records = U32(p + 0x06);
     h.first_block = U16(p + 0x0E);
+    h.last_block = U16(p + 0x10);
     h.index_field = p[0x15];
     int field_count = S16(p + 0x21);
     h.key_fields = S16(p + 0x23);
@@ -174,13 +175,17 @@ PxHeader ParseHeader(const std::string& head, std::uint64_t file_size, const std
         Fail(file, "invalid block size code " + std::to_string(block_code));
     }
     h.block_size = static_cast<std::size_t>(block_code) * 1024;
-    if (records > 0x7FFFFFFFu) Fail(file, "invalid record count " + std::to_string(records));
+    // The count only tells how many records the chain should hold: the chain is read, and a
+    // count it does not match is told.
     h.record_count = records;
     if (field_count < 1 || field_count > 255) {
         Fail(file, "invalid field count " + std::to_string(field_count));
     }
     if (h.key_fields < 0 || h.key_fields > field_count) {
-        Fail(file, "invalid key field count " + std::to_string(h.key_fields));
+        h.faults.push_back("the header names " + std::to_string(h.key_fields) +
+                           " key fields of its " + std::to_string(field_count) +
+                           "; the table is read without its primary key");
+        h.key_fields = 0;
     }
     if (h.record_size == 0 || h.record_size + 6 > h.block_size) {
         Fail(file, "record size " + std::to_string(h.record_size) + " does not fit a block of " +

@@ -23,6 +23,7 @@ struct PxHeader {
     std::size_t block_size = 0;
     std::int64_t record_count = 0;
     std::uint16_t first_block = 0;
+    std::uint16_t last_block = 0;  // the chain's end, for mending a broken chain from there
     int version = 0;
     int key_fields = 0;
     std::uint8_t index_field = 0;  // .Xnn: the data file's field the index is on (1-based)
@@ -35,6 +36,8 @@ struct PxHeader {
     std::vector<int> field_numbers;
     std::string sort_order;
     std::string index_name;
+    // Damage that costs no record, read past: each is one warning of the table.
+    std::vector<std::string> faults;
 };
 
 // Parses a header from the first bytes of a file (at least the whole header when the file is

@@ -39,7 +39,11 @@ std::uint8_t OptionsFromFlags(std::uint8_t flags) {
 
 PxHeader ReadIndexHeader(const fs::path& file) {
     PxFile f(file);
-    return ReadHeader(f);
+    PxHeader h = ReadHeader(f);
+    // An index whose header is damaged cannot be trusted to name its fields.
+    if (!h.faults.empty())
+        throw SourceError("Paradox index file " + file.string() + ": " + h.faults[0]);
+    return h;
 }
 
 // The index file holds the index fields, then the table's key fields, then the number of the

@@ -154,21 +154,18 @@ TEST(ParadoxDamage, ChosenDamageIsRefusedWithItsCause) {
     testkit::TempDir dir("paradox");
     fs::path table = WriteSample(dir.path());
     const std::string whole = testkit::ReadFile(table);
-    std::size_t header = paradox::U16(paradox::Bytes(whole) + 2);
     struct Case {
         const char* what;
         std::size_t at;
         std::string bytes;
         const char* message;
     };
-    for (const Case& c :
-         {Case{"record size", 0x00, std::string("\x20\x00", 2), "record size"},
-          Case{"header size", 0x02, std::string("\xFF\xFF", 2), "header size"},
-          Case{"block size code", 0x05, std::string(1, '\0'), "block size"},
-          Case{"version", 0x39, std::string(1, '\x2A'), "version"},
-          Case{"field count", 0x21, std::string("\0\0", 2), "field count"},
-          Case{"field type", 0x78, std::string(1, '\x42'), "type code"},
-          Case{"record count of a block", header + 4, std::string("\xF0\x7F", 2), "claims"}}) {
+    for (const Case& c : {Case{"record size", 0x00, std::string("\x20\x00", 2), "record size"},
+                          Case{"header size", 0x02, std::string("\xFF\xFF", 2), "header size"},
+                          Case{"block size code", 0x05, std::string(1, '\0'), "block size"},
+                          Case{"version", 0x39, std::string(1, '\x2A'), "version"},
+                          Case{"field count", 0x21, std::string("\0\0", 2), "field count"},
+                          Case{"field type", 0x78, std::string(1, '\x42'), "type code"}}) {
         SCOPED_TRACE(c.what);
         std::string damaged = whole;
         damaged.replace(c.at, c.bytes.size(), c.bytes);

@@ -46,63 +46,162 @@ std::string AllWarnings(const SourceTable& t) {
     return out;
 }
 
+// The ids first..last, one run of them.
+std::vector<int> Ids(std::initializer_list<std::pair<int, int>> runs) {
+    std::vector<int> out;
+    for (auto [first, last] : runs)
+        for (int i = first; i <= last; ++i)
+            out.push_back(i);
+    return out;
+}
+
 TEST(ParadoxTolerance, BlockChainFaultsReadEveryRecordInTheFileOnce) {
     testkit::TempDir dir("paradox");
     const fs::path table = WriteSample(dir.path());
     const std::string whole = testkit::ReadFile(table);
     const std::size_t header = paradox::U16(paradox::Bytes(whole) + 2);
     auto next_of = [&](int block) { return header + static_cast<std::size_t>(block - 1) * kBlock; };
+    auto prev_of = [&](int block) { return next_of(block) + 2; };
+    auto last_of = [&](int block) { return next_of(block) + 4; };
     auto record_end = [&](int block, int records) {
         return next_of(block) + 6 + static_cast<std::size_t>(records) * 16;
     };
     struct Case {
         const char* what;
         std::function<std::string()> damage;
-        int first_id, last_id;  // ids read, in order; last_id < first_id: none
-        const char* warning;    // empty: no warning
+        std::vector<int> ids;               // read, in order
+        std::vector<const char*> warnings;  // parts of the warning; none: no warning
         bool loss;
     };
-    auto patch16 = [&](std::size_t at, std::uint16_t v) {
-        std::string s = whole;
+    auto patch16 = [](std::string s, std::size_t at, std::uint16_t v) {
         s[at] = static_cast<char>(v & 0xFF);
         s[at + 1] = static_cast<char>(v >> 8);
         return s;
     };
     const Case cases[] = {
         {"last block kept only up to its last record",
-         [&] { return whole.substr(0, record_end(5, 4)); }, 0, 19, "", false},
-        {"file cut inside the last block", [&] { return whole.substr(0, record_end(5, 2) + 7); }, 0,
-         17, "the header counts 20 records, 18 were read (block 5 is cut short", true},
-        {"file cut after three blocks", [&] { return whole.substr(0, next_of(4)); }, 0, 11,
-         "the block chain leads to block 4 but the file holds 3 blocks", true},
-        {"chain loops back", [&] { return patch16(next_of(2), 1); }, 0, 7,
-         "the block chain loops back to block 1", true},
-        {"chain leads past the end", [&] { return patch16(next_of(3), 0x40); }, 0, 11,
-         "leads to block 64", true},
-        {"header counts more", [&] { return patch16(0x06, 25); }, 0, 19,
-         "the header counts 25 records, 20 were read", true},
-        {"header counts fewer", [&] { return patch16(0x06, 10); }, 0, 19,
-         "the header counts 10 records, 20 were read", false},
-        {"no first block", [&] { return patch16(0x0E, 0); }, 0, -1, "names no data block", true},
+         [&] { return whole.substr(0, record_end(5, 4)); },
+         Ids({{0, 19}}),
+         {},
+         false},
+        {"file cut inside the last block",
+         [&] { return whole.substr(0, record_end(5, 2) + 7); },
+         Ids({{0, 17}}),
+         {"the header counts 20 records, 18 were read (block 5 is cut short"},
+         true},
+        {"file cut after three blocks",
+         [&] { return whole.substr(0, next_of(4)); },
+         Ids({{0, 11}}),
+         {"the block chain leads to block 4 but the file holds 3 blocks"},
+         true},
+        // A break is mended from the chain's end: each block also names the one before it.
+        {"chain loops back",
+         [&] { return patch16(whole, next_of(2), 1); },
+         Ids({{0, 19}}),
+         {"the header counts 20 records, 20 were read (the block chain loops back to block 1; 3 "
+          "blocks were read from the chain's end backwards)"},
+         false},
+        {"chain leads past the end",
+         [&] { return patch16(whole, next_of(3), 0x40); },
+         Ids({{0, 19}}),
+         {"leads to block 64", "2 blocks were read from the chain's end backwards"},
+         false},
+        {"a block claims more records than it holds",
+         [&] { return patch16(whole, last_of(2), 0x7FF0); },
+         Ids({{0, 3}, {8, 19}}),
+         {"the header counts 20 records, 16 were read (block 2 claims 2048 records, more than it "
+          "can hold, and is skipped; 3 blocks were read"},
+         true},
+        {"chain broken both ways",
+         [&] { return patch16(patch16(whole, next_of(2), 0x40), prev_of(4), 0x40); },
+         Ids({{0, 7}, {12, 19}}),
+         {"leads to block 64", "2 blocks were read from the chain's end backwards"},
+         true},
+        {"the chain's end disagrees with its links",
+         [&] { return patch16(patch16(whole, next_of(2), 1), next_of(5), 3); },
+         Ids({{0, 7}}),
+         {"loops back to block 1)"},
+         true},
+        {"header counts more",
+         [&] { return patch16(whole, 0x06, 25); },
+         Ids({{0, 19}}),
+         {"the header counts 25 records, 20 were read"},
+         true},
+        {"header counts fewer",
+         [&] { return patch16(whole, 0x06, 10); },
+         Ids({{0, 19}}),
+         {"the header counts 10 records, 20 were read"},
+         false},
+        {"impossible record count",
+         [&] { return patch16(patch16(whole, 0x06, 0xFFFF), 0x08, 0xFFFF); },
+         Ids({{0, 19}}),
+         {"the header counts 4294967295 records, 20 were read"},
+         true},
+        {"more key fields than fields",
+         [&] { return patch16(whole, 0x23, 9); },
+         Ids({{0, 19}}),
+         {"SAMPLE.DB: the header names 9 key fields of its 2; the table is read without its "
+          "primary key"},
+         false},
+        {"no first block",
+         [&] { return patch16(whole, 0x0E, 0); },
+         Ids({{0, 19}}),
+         {"names no data block; 5 blocks were read from the chain's end backwards"},
+         false},
+        {"no first block and no last",
+         [&] { return patch16(patch16(whole, 0x0E, 0), 0x10, 0); },
+         {},
+         {"names no data block"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testkit::WriteFile(table, c.damage());
         auto t = Open(table);
-        auto rows = ReadAll(*t);
-        ASSERT_EQ(static_cast<int>(rows.size()), c.last_id - c.first_id + 1);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            EXPECT_EQ(rows[i][0], std::to_string(c.first_id + static_cast<int>(i)));
-        EXPECT_EQ(t->RecordCount(), static_cast<std::int64_t>(rows.size()));
+        std::vector<int> ids;
+        for (const std::vector<std::string>& row : ReadAll(*t))
+            ids.push_back(std::stoi(row[0]));
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(t->RecordCount(), static_cast<std::int64_t>(ids.size()));
         std::string warnings = AllWarnings(*t);
-        if (*c.warning == '\0') {
+        if (c.warnings.empty()) {
             EXPECT_EQ(warnings, "");
             continue;
         }
         EXPECT_NE(warnings.find(std::string("SAMPLE.DB: ")), std::string::npos) << warnings;
-        EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+        for (const char* part : c.warnings)
+            EXPECT_NE(warnings.find(part), std::string::npos) << warnings;
         EXPECT_EQ(warnings.find("[loss]") != std::string::npos, c.loss) << warnings;
     }
+}
+
+// Free blocks keep the records of their past: a chain mended from its end never takes them,
+// even when the header's last block is one of them.
+TEST(ParadoxTolerance, AMendedChainLeavesFreeBlocksOut) {
+    testkit::TempDir dir("paradox");
+    testkit::PxTableSpec spec = SampleSpec();
+    spec.free_blocks = 2;  // blocks 1 and 2; the records are in 3 to 7
+    std::vector<std::vector<PxCell>> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({PxCell::Int(i), PxCell::Text("name " + std::to_string(i))});
+    const fs::path table = dir / "FREE.DB";
+    testkit::WriteParadoxTable(table, spec, rows);
+    std::string bytes = testkit::ReadFile(table);
+    const std::size_t header = paradox::U16(paradox::Bytes(bytes) + 2);
+    auto put16 = [&](std::size_t at, std::uint16_t v) {
+        bytes[at] = static_cast<char>(v & 0xFF);
+        bytes[at + 1] = static_cast<char>(v >> 8);
+    };
+    put16(header + 3 * kBlock, 0x40);  // block 4 leads past the end
+    put16(0x10, 2);                    // and the header's last block is a free one
+    testkit::WriteFile(table, bytes);
+    auto t = Open(table);
+    auto read = ReadAll(*t);
+    ASSERT_EQ(read.size(), 8u);
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i][0], std::to_string(i));
+    EXPECT_NE(AllWarnings(*t).find("leads to block 64"), std::string::npos);
+    EXPECT_NE(AllWarnings(*t).find("[loss]"), std::string::npos);
 }
 
 TEST(ParadoxTolerance, UnreadableIndexFilesAreLeftOutWithAWarning) {
