@@ -293,8 +293,9 @@ DbfHeader ReadDbfHeader(const BinaryFile& file) {
         h.language_driver = U8(head.data() + 29);
         ReadDescriptors(file, h);
     }
-    if (h.record_length == 0) Fail(file, "the record length is 0");
+    // A record length of 0 is mended from the fields when the file's size agrees with them.
     CheckFields(file, h);
+    if (h.record_length == 0) Fail(file, "the record length is 0");
     AssignNullBits(h);
     CountRecords(file, h);
     return h;

@@ -117,7 +117,7 @@ TEST(DbaseDamage, WrongHeaderFieldsAreRefusedOrReadWithAWarning) {
         {"header length 0", 8, 0, true, true},
         {"header length past the end", 8, 0xFFFF, true, true},
         {"header length inside the fields", 8, 40, true, true},
-        {"record length 0", 10, 0, true, true},
+        {"record length 0", 10, 0, true, false},  // read with the fields' length
         {"record length shorter than the fields", 10, 10, true, false},
         {"record length huge", 10, 0xFFFF, true, false},
         {"field type unknown", 32 + 11, 'X', false, false},

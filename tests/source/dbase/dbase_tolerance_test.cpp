@@ -89,6 +89,8 @@ TEST(DbaseTolerance, HeaderFaultsAreWarnings) {
     const Case cases[] = {
         {"record length shorter than the fields", 0x03, [&](std::string& b) { put16(b, 10, 4); },
          all, "the header gives records of 4 bytes, the fields need 14", false},
+        {"record length 0", 0x03, [&](std::string& b) { put16(b, 10, 0); }, all,
+         "the header gives records of 0 bytes, the fields need 14", false},
         {"record length longer than the fields", 0x03,
          // The last field's descriptor becomes the list's end: its bytes stay in the record.
          [&](std::string& b) { b[32 + 2 * 32] = '\x0D'; }, all,
