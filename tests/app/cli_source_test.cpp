@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "model/text.h"
+#include "source/paradox/px_format.h"
 #include "testkit/dbase_writer.h"
 #include "testkit/fixtures.h"
+#include "testkit/paradox_writer.h"
 
 namespace dorvask {
 namespace {
@@ -167,6 +169,61 @@ TEST(CliSource, DescribeShowsIndexes) {
         << r.out;
     r = Cli({"describe", dir.path().string(), "t.dbf"});
     EXPECT_NE(r.out.find("20 (descending, expression)"), std::string::npos) << r.out;
+}
+
+TEST(CliSource, DescribeShowsTheRulesAsMigrateCarriesThem) {
+    namespace px = source::paradox;
+    using testkit::PxCell;
+    testkit::TempDir dir;
+    testkit::PxTableSpec spec;
+    spec.key_fields = 1;
+    spec.fields = {
+        {"Id", px::kAutoInc}, {"CustNo", px::kLong}, {"Qty", px::kShort}, {"Code", px::kAlpha, 6}};
+    spec.table_name = "ORDERS.DB";
+    testkit::WriteParadoxTable(
+        dir / "ORDERS.DB", spec,
+        {{PxCell::Int(1), PxCell::Int(1), PxCell::Int(2), PxCell::Text("a")}});
+    auto stored = [&](int field, const PxCell& c) {
+        return testkit::PxStoredValue(spec.fields[static_cast<std::size_t>(field)], c);
+    };
+    testkit::WriteParadoxValidity(
+        dir / "ORDERS.VAL", spec,
+        {{2, false, "", stored(2, PxCell::Int(1)), stored(2, PxCell::Int(1)),
+          stored(2, PxCell::Int(100))},
+         {3, false, "&&#", stored(3, PxCell::Text("it's")), "", "", "CODES.DB"}},
+        {{"ByCustomer", {2}, "CUSTOMER.DB", {1}, true}});
+
+    Result text = Cli({"describe", dir.path().string(), "ORDERS.DB"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* shown :
+         {"Rules:", "1 Id", "yes", "3 Qty   1       Qty >= 1 AND Qty <= 100", "'it''s'",
+          "lookup table CODES.DB; picture \"&&#\"", "A generator and a trigger",
+          "ByCustomer CustNo CUSTOMER.DB cascade   restrict"}) {
+        EXPECT_NE(text.out.find(shown), std::string::npos) << shown << "\n" << text.out;
+    }
+    Result json = Cli({"describe", "--json", dir.path().string(), "ORDERS.DB"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(
+                  "\"rules\":[{\"field\":\"Id\",\"default\":\"\",\"check\":\"\",\"caption\":\"\","
+                  "\"generator\":true,\"not_carried\":[]},{\"field\":\"Qty\",\"default\":\"1\","
+                  "\"check\":\"Qty >= 1 AND Qty <= 100\",\"caption\":\"\",\"generator\":false,"
+                  "\"not_carried\":[]},{\"field\":\"Code\",\"default\":\"'it''s'\",\"check\":\"\","
+                  "\"caption\":\"\",\"generator\":false,\"not_carried\":[\"lookup table CODES.DB\","
+                  "\"picture \\\"&&#\\\"\"]}],\"relations\":[{\"name\":\"ByCustomer\",\"fields\":"
+                  "[\"CustNo\"],\"master\":\"CUSTOMER.DB\",\"on_update\":\"cascade\","
+                  "\"on_delete\":\"restrict\"}],\"indexes\":"),
+              std::string::npos)
+        << json.out;
+    // A table that keeps no rules is described as it always was.
+    testkit::DbfWriter w({0x03, 0x03, 0x01, {{"NAME", 'C', 10}}});
+    w.Add({"a"});
+    w.Write(dir / "plain.dbf");
+    Result plain = Cli({"describe", "--json", dir.path().string(), "plain.dbf"});
+    EXPECT_NE(plain.out.find("\"rules\":[],\"relations\":[],\"indexes\":[]"), std::string::npos)
+        << plain.out;
+    Result plain_text = Cli({"describe", dir.path().string(), "plain.dbf"});
+    EXPECT_EQ(plain_text.out.find("Rules:"), std::string::npos) << plain_text.out;
+    EXPECT_EQ(plain_text.out.find("Master/detail"), std::string::npos) << plain_text.out;
 }
 
 TEST(CliSource, DumpEveryFixtureRowForRecord) {

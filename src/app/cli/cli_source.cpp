@@ -6,6 +6,7 @@
 #include "app/cli/args.h"
 #include "app/cli/commands.h"
 #include "app/cli/csv_writer.h"
+#include "app/cli/describe_rules.h"
 #include "app/cli/json.h"
 #include "app/cli/source_command.h"
 #include "model/records.h"
@@ -34,13 +35,17 @@ constexpr const char* kTablesHelp =
 
 constexpr const char* kDescribeHelp =
     "Usage: dorvask-cli describe SOURCE TABLE [options]\n\n"
-    "Shows the field and index definitions of a table, its record count and code page, and\n"
-    "what the reader noticed: records the header promises but the file lacks, index files\n"
-    "left out, a missing memo file, a code page that looks wrong.\n\n"
+    "Shows the field and index definitions of a table, its record count and code page, the\n"
+    "rules it keeps beside its data as migrate carries them (defaults, checks, captions,\n"
+    "autoincrement fields, master/detail rules) and what has no SQL form and is only\n"
+    "reported, and what the reader noticed: records the header promises but the file lacks,\n"
+    "index files left out, a missing memo file, a code page that looks wrong.\n\n"
     "  --json           one JSON object: fields (name, type, ordinal, size, precision,\n"
-    "                   required), indexes (name, fields, options, expression), records,\n"
-    "                   codepage, warnings (text, data_loss), missing_memo (file, fields;\n"
-    "                   null when none)\n";
+    "                   required), rules (field, default as an SQL literal, check,\n"
+    "                   caption, generator, not_carried; only fields that keep one),\n"
+    "                   relations (name, fields, master, on_update, on_delete), indexes\n"
+    "                   (name, fields, options, expression), records, codepage, warnings\n"
+    "                   (text, data_loss), missing_memo (file, fields; null when none)\n";
 
 constexpr const char* kDumpHelp =
     "Usage: dorvask-cli dump SOURCE TABLE [options]\n\n"
@@ -62,11 +67,6 @@ bool Help(const Args& args, const char* text) {
     return true;
 }
 
-// A field's name as the table keeps it, for a person to read.
-std::string ShownName(const source::FieldDef& f) {
-    return f.Utf8Name.empty() ? text::Cp1251ToUtf8(f.Name) : f.Utf8Name;
-}
-
 // Width of UTF-8 text in characters.
 std::size_t Width(std::string_view s) {
     std::size_t n = 0;
@@ -75,7 +75,7 @@ std::size_t Width(std::string_view s) {
     return n;
 }
 
-void PrintGrid(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+void PrintGrid(std::ostream& out, const Rows& rows) {
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
         widths.resize(std::max(widths.size(), row.size()));
@@ -137,6 +137,16 @@ void DescribeText(std::ostream& out, const std::string& name, source::SourceTabl
     } else {
         DescribeIndexes(out, t);
     }
+    if (const Rows rules = RuleRows(t); rules.size() > 1) {
+        out << "\nRules:\n";
+        PrintGrid(out, rules);
+        if (const std::string note = GeneratorNote(t); !note.empty()) out << "  " << note << "\n";
+    }
+    if (const Rows relations = RelationRows(t); relations.size() > 1) {
+        out << "\nMaster/detail rules (this table is the detail; each becomes a foreign key to "
+               "the master's primary key):\n";
+        PrintGrid(out, relations);
+    }
     std::vector<source::SourceWarning> warnings = t.Warnings();
     if (warnings.empty()) return;
     out << "\nWarnings:\n";
@@ -155,7 +165,9 @@ void DescribeJson(std::ostream& out, const std::string& name, source::SourceTabl
             << ",\"required\":" << (f.Required ? "true" : "false") << "}";
         first = false;
     }
-    out << "],\"indexes\":[";
+    out << "],";
+    DescribeRulesJson(out, t);
+    out << "\"indexes\":[";
     first = true;
     for (const source::IndexDef& x : t.Indexes()) {
         out << (first ? "" : ",") << "{\"name\":" << Json(text::Cp1251ToUtf8(x.Name))

@@ -88,6 +88,10 @@ SourceCommand::SourceCommand(const Args& args, std::size_t positional_after) {
     engine_.SetOptions(CodePageOptions(args.Values("codepage")));
 }
 
+std::string ShownName(const source::FieldDef& f) {
+    return f.Utf8Name.empty() ? text::Cp1251ToUtf8(f.Name) : f.Utf8Name;
+}
+
 std::vector<std::string> SourceCommand::TableNames() const {
     std::vector<std::string> names = engine_.TableNames(source_);
     std::stable_sort(names.begin(), names.end(), LessIgnoringCase);

@@ -19,6 +19,9 @@ std::vector<OptionSpec> SourceOptions(std::vector<OptionSpec> own = {});
 // nothing knows, or two for the same table.
 source::OpenOptions CodePageOptions(const std::vector<std::string>& values);
 
+// A field's name as the table keeps it, for a person to read (UTF-8).
+std::string ShownName(const source::FieldDef& f);
+
 class SourceCommand {
   public:
     // `positional_after` is how many positional words follow SOURCE (TABLE: 1).
