@@ -21,6 +21,8 @@ constexpr const char* kCodePages = "CodePages";
 constexpr const char* kSourceCodePage = "Source";
 constexpr const char* kDestinations = "Destinations";
 constexpr const char* kFastLoad = "FastLoad";
+constexpr const char* kRules = "Rules";
+constexpr const char* kGenerators = "Generators";
 constexpr const char* kUse = "Use";  // in each table's section: the Tables page's mark
 
 // The key beside an Init value that keeps its exact text when cp1251 cannot; older readers
@@ -227,6 +229,9 @@ void ReadInit(const std::filesystem::path& file, InitTexts& texts) {
         texts.Destinations.push_back({source, destination, true});
     for (const auto& [source, destination] : ReadPairs(ini, kDestinations, "Kept"))
         texts.Destinations.push_back({source, destination, false});
+    const std::string generators = text::TrimBlanks(ini.ReadString(kRules, kGenerators, ""));
+    texts.Generators.reset();
+    if (generators == "1" || generators == "0") texts.Generators = generators == "1";
 }
 
 std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
@@ -309,6 +314,7 @@ std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const Init
         write(kDestinations, "Table" + std::to_string(used), "");
         write(kDestinations, "Kept" + std::to_string(kept), "");
     }
+    if (texts.Generators) write(kRules, kGenerators, *texts.Generators ? "1" : "0");
     auto write_list = [&](const std::string& section, const char* key,
                           const std::vector<std::string>& entries) {
         std::size_t k = 0;

@@ -42,9 +42,12 @@ struct InitTexts {
     std::string CodePage = {};                               // empty: the headers' own
     std::map<std::string, std::string> TableCodePages = {};  // table name to choice
     std::vector<RecordedDestination> Destinations = {};
+    // The Creating page's "with Generators" as the person left it, kept in a Rules section
+    // ("Generators", 1 or 0) written once there was a choice; none: not chosen.
+    std::optional<bool> Generators = {};
 };
 
-// Reads the Init, CodePages and Destinations sections: a missing file or key gives an empty
+// Reads the Init, CodePages, Destinations and Rules sections: a missing file or key gives an empty
 // alias, character set, code pages and destinations and leaves the directory and database
 // as they are. The file is read once, whatever the number of its keys.
 void ReadInit(const std::filesystem::path& file, InitTexts& texts);

@@ -47,7 +47,7 @@ QWidget* MakeFieldsPage(Binder& b) {
     auto* split = new QSplitter(Qt::Vertical);
     split->setChildrenCollapsible(false);
     GridView* fields = b.Grid("sgrFields");
-    fields->SetColumnWidths({24, 104, 104, 66, 40, 40, 50, 36, 44, 90});
+    fields->SetColumnWidths({24, 104, 104, 66, 40, 40, 50, 36, 44, 90, 160});
     fields->SetStretchColumns({FieldsPage::kFieldName, FieldsPage::kDomainName});
     fields->AddChooser(FieldsPage::kDomainName, fp.cbxDomainName, CellDelegate::Typing::Live);
     fields->AddChooser(FieldsPage::kType, b.wizard().domains.cbxFieldType,

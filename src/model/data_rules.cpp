@@ -162,6 +162,20 @@ bool HasAutoIncrementFields(const TTableDataList& tables, const TFieldDataList& 
     return false;
 }
 
+std::string RulesMark(const TFieldData& field) {
+    std::vector<std::string> parts;
+    if (field.FieldType == ftAutoInc) parts.emplace_back("generator");
+    if (!field.Default.empty()) parts.push_back("default " + field.Default);
+    if (!field.Check.empty())
+        parts.push_back("check " + CheckCondition(field.Check, field.NewName.str()));
+    if (!field.Caption.empty()) parts.emplace_back("caption");
+    if (!field.Unmapped.empty()) parts.push_back("not carried: " + field.Unmapped);
+    std::string out;
+    for (const std::string& part : parts)
+        out += (out.empty() ? "" : "; ") + part;
+    return out;
+}
+
 std::string CheckCondition(std::string_view check, std::string_view column) {
     std::string out;
     for (std::size_t i = 0; i < check.size();) {

@@ -24,6 +24,11 @@ void NameDataRules(const TTableDataList& tables, TFieldDataList& fields,
 // True when a used table has an autoincrement field: the generators are worth making.
 bool HasAutoIncrementFields(const TTableDataList& tables, const TFieldDataList& fields);
 
+// What the Fields page shows of a field's rules (cp1251): "generator" for an autoincrement
+// field, "default 1", "check QTY >= 1 AND QTY <= 100", "caption", and what is only reported
+// ("not carried: picture ..."), joined by "; "; empty for a field without rules.
+std::string RulesMark(const TFieldData& field);
+
 // The check's condition with the column's name for every VALUE outside quoted text.
 std::string CheckCondition(std::string_view check, std::string_view column);
 

@@ -97,6 +97,9 @@ void Wizard::ReadInitTexts() {
     tables.RecordedNames.clear();
     for (const RecordedDestination& d : texts.Destinations)
         tables.RecordedNames.emplace(d.source, d.destination);
+    creating.GeneratorsChoice = texts.Generators;
+    if (creating.chkCreateGenerators.Enabled)
+        creating.chkCreateGenerators.Checked = texts.Generators.value_or(true);
     // The source mode follows what was stored, so the first Next after a restart reads the
     // same source as the run that wrote the file.
     if (!texts.Alias.empty()) {
@@ -123,6 +126,9 @@ InitTexts Wizard::CurrentInitTexts() const {
     for (const auto& [source, destination] : tables.RecordedNames) {
         if (!used.count(source)) texts.Destinations.push_back({source, destination, false});
     }
+    texts.Generators = creating.chkCreateGenerators.Enabled
+                           ? std::optional<bool>(creating.chkCreateGenerators.Checked)
+                           : creating.GeneratorsChoice;
     return texts;
 }
 

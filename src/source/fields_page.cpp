@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "model/data_rules.h"
 #include "model/identifiers.h"
 #include "model/text.h"
 #include "model/types.h"
@@ -57,12 +58,12 @@ FieldsPage::FieldsPage(TTableDataList& tables, TFieldDataList& fields, TIndexDat
     lblTableName = MakeLabel("lblTableName", "Table Name");
     ImgKey = MakePicture("ImgKey");
 
-    sgrFields = Grid(10, 2);
+    sgrFields = Grid(11, 2);
     sgrFields.Name = "sgrFields";
     sgrFields.EditableCells = true;
     sgrFields.ColumnsResizable = true;
     sgrFields.SetHeaders({"\xE2\x84\x96", "Field Name", "Domain Name", "Type", "Size", "Scale",
-                          "not Null", "Key", "Check", "Tables"});
+                          "not Null", "Key", "Check", "Tables", "Rules"});
 
     sgrIndexes = Grid(7, 2);
     sgrIndexes.Name = "sgrIndexes";
@@ -129,6 +130,7 @@ void FieldsPage::FillFieldsPage(std::int32_t t) {
         sgrFields.SetCell(
             kTableName, r,
             tables_.Contains(f.TableIndex) ? Utf8(tables_[f.TableIndex].SourceName.str()) : "");
+        sgrFields.SetCell(kRules, r, Utf8(RulesMark(f)));
     }
     sgrFields.SetRowCount(r + 1);
 }

@@ -22,6 +22,7 @@ class FieldsPage {
         kKey,
         kFieldCheck,
         kTableName,
+        kRules,  // what the destination carries beside the data: read only
     };
     enum IndexColumn {
         kIndexNumber = 0,

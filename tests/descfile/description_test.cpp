@@ -309,6 +309,26 @@ TEST(Description, CodePagesRoundTripInASectionOfTheirOwn) {
         EXPECT_EQ(choice, "") << table;
 }
 
+TEST(Description, TheGeneratorsChoiceRoundTripsInARulesSection) {
+    TempDir dir;
+    ExampleModel m;
+    WriteDescription(dir / "plain.ini", m.init, m.tables, m.fields, m.indexes);
+    EXPECT_EQ(ReadFile(dir / "plain.ini").find("Rules"), std::string::npos);
+    InitTexts back;
+    back.Generators = false;
+    ReadInit(dir / "plain.ini", back);
+    EXPECT_FALSE(back.Generators.has_value());
+    for (bool choice : {false, true}) {
+        m.init.Generators = choice;
+        WriteDescription(dir / "g.ini", m.init, m.tables, m.fields, m.indexes);
+        EXPECT_NE(ReadFile(dir / "g.ini")
+                      .find(std::string("[Rules]\r\nGenerators=") + (choice ? "1" : "0") + "\r\n"),
+                  std::string::npos);
+        ReadInit(dir / "g.ini", back);
+        EXPECT_EQ(back.Generators, std::optional<bool>(choice));
+    }
+}
+
 TEST(Description, DestinationsRoundTripWithTheTablesTheyWereRecordedFor) {
     TempDir dir;
     ExampleModel m;

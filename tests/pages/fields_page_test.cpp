@@ -105,6 +105,26 @@ TEST(FieldsPage, FillShowsFieldsAndIndexesOfOneTable) {
     f.page.StoreFieldsPage(7);  // reaches nothing
 }
 
+TEST(FieldsPage, TheRulesColumnTellsWhatTheDestinationCarriesBesideTheData) {
+    FieldsFixture f;
+    f.fields[0].FieldType = ftAutoInc;
+    f.fields[3].Default = "'none'";
+    f.fields[3].Check = "VALUE <> ''";
+    f.fields[3].Caption = "Customer";
+    f.fields[3].Unmapped = "picture \"&&\"";
+    f.page.FillFieldsPage(0);
+    const Grid& g = f.page.sgrFields;
+    EXPECT_EQ(g.Cell(FieldsPage::kRules, 0), "Rules");
+    EXPECT_EQ(g.Cell(FieldsPage::kRules, 1), "generator");
+    EXPECT_EQ(g.Cell(FieldsPage::kRules, 2), "");
+    EXPECT_EQ(g.Cell(FieldsPage::kRules, 4),
+              "default 'none'; check Name <> ''; caption; not carried: picture \"&&\"");
+    // Typing into the column takes nothing back: the rules come from the source.
+    f.page.sgrFields.SetCell(FieldsPage::kRules, 4, "");
+    f.page.StoreFieldsPage(0);
+    EXPECT_EQ(f.fields[3].Default, "'none'");
+}
+
 TEST(FieldsPage, CorrectionNamesFieldsAndIndexes) {
     FieldsFixture f;
     f.page.CorrectFieldNames(0);
