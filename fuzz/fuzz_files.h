@@ -16,7 +16,8 @@ namespace dorvask::fuzz {
 // The files of one input of each table target, in the order the input holds them.
 inline const std::vector<std::string> kParadoxFiles = {"T.DB",  "T.MB",  "T.PX",  "T.X02",
                                                        "T.Y02", "T.XG0", "T.YG0", "T.VAL"};
-inline const std::vector<std::string> kDbaseFiles = {"T.DBF", "T.DBT", "T.FPT", "T.MDX", "T.CDX"};
+inline const std::vector<std::string> kDbaseFiles = {"T.DBF", "T.DBT", "T.FPT", "T.MDX",
+                                                     "T.CDX", "T.DBC", "T.DCT"};
 inline const std::vector<std::string> kAsciiFiles = {"T.TXT", "T.SCH"};
 
 // Splits the input into at most `parts` files; a length beyond the input takes what is left,

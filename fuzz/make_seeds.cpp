@@ -13,6 +13,7 @@
 #include "model/text.h"
 #include "source/paradox/px_format.h"
 #include "testkit/dbase_writer.h"
+#include "testkit/dbc_writer.h"
 #include "testkit/fixtures.h"
 #include "testkit/paradox_writer.h"
 
@@ -215,6 +216,21 @@ void DbaseSeeds(const fs::path& out, const fs::path& work) {
         }
         Save(out, std::string("writer-") + v.name, Pack(fuzz::kDbaseFiles, table));
     }
+    // A Visual FoxPro table of a database container, with long names, rules and a relation.
+    fs::remove_all(work);
+    fs::create_directories(work);
+    testkit::DbfWriter w({0x30, 0x03, 0x01, {{"ID", 'I', 4}, {"PARENT_ID", 'I', 4}}, {}, "t.dbc"});
+    w.Add({testkit::Int32LE(1), testkit::Int32LE(1)});
+    const fs::path table = w.Write(work / "T.DBF");
+    testkit::WriteCdx(work / "T.CDX", {{"ID", "id", true}, {"PARENT", "parent_key"}});
+    testkit::WriteDbc(work / "T.DBC",
+                      {{"t",
+                        "t.dbf",
+                        {{"id", "0", "BETWEEN(id, 1, 99)", "Key"}, {"parent_key", "", "x > 1"}},
+                        "id",
+                        "id > 0"}},
+                      {{"t", "parent", "t", "id", "CCI"}});
+    Save(out, "writer-container", Pack(fuzz::kDbaseFiles, table));
 }
 
 void AsciiSeeds(const fs::path& out) {

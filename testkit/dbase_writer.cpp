@@ -158,6 +158,10 @@ std::pair<std::string, std::string> Build(const DbfTableSpec& spec,
         offset += static_cast<std::size_t>(f.length);
     }
     out[first + size * l.fields.size()] = '\x0D';
+    if (vfp) {
+        out.replace(first + size * l.fields.size() + 1,
+                    std::min<std::size_t>(spec.backlink.size(), 263), spec.backlink.substr(0, 263));
+    }
     MemoBuilder memo(spec.version);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::string rec(record_length, ' ');

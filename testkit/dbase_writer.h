@@ -30,6 +30,7 @@ struct DbfTableSpec {
     std::uint8_t table_flags = 0;  // 0x01: a production index exists
     std::vector<DbfFieldSpec> fields;
     std::string driver_name = {};  // dBase 7 (0x04, 0x8C): the language driver's name
+    std::string backlink = {};     // Visual FoxPro: the database container the table is in
 };
 
 using DbfValues = std::vector<std::optional<std::string>>;
@@ -72,7 +73,7 @@ struct IndexTagSpec {
     std::string expression;
     bool unique = false;
     bool descending = false;
-    std::string filter;  // FOR condition
+    std::string filter = {};  // FOR condition
 };
 
 // A dBase IV production index holding the tags (without keys).

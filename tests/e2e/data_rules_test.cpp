@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "source/paradox/px_format.h"
+#include "testkit/dbase_writer.h"
+#include "testkit/dbc_writer.h"
 #include "testkit/fixtures.h"
 #include "testkit/paradox_writer.h"
 #include "testkit/run_program.h"
@@ -109,6 +111,68 @@ TEST(DataRulesEndToEnd, AnOrphanIsListedAndItsRuleRefusedWhileTheDataArrives) {
     const std::string out =
         Isql(dir, database, "SET LIST ON;\nSELECT COUNT(*) AS ORDERS_KEPT FROM ORDERS;\n");
     EXPECT_NE(out.find("ORDERS_KEPT                     3"), std::string::npos) << out;
+}
+
+// A Visual FoxPro database container SALES.DBC with CUSTOMER.DBF (cust_id autoincrement
+// key, customer_name) and ORDERS.DBF (order_id key, cust_id, quantity_ordered with the
+// default 1 and the rule quantity_ordered >= 1), the orders related to their customer.
+void WriteFoxProSource(const std::filesystem::path& dir) {
+    using testkit::Int32LE;
+    testkit::DbfWriter customer({0x30,
+                                 0x03,
+                                 0x01,
+                                 {{"CUST_ID", 'I', 4, 0, 0x0C}, {"CUSTOMER_N", 'C', 20}},
+                                 {},
+                                 "sales.dbc"});
+    customer.Add({Int32LE(1), "Ann"});
+    customer.Add({Int32LE(4), "Bob"});
+    customer.Write(dir / "customer.dbf");
+    testkit::WriteCdx(dir / "customer.cdx", {{"CUST_ID", "cust_id", true}});
+    testkit::DbfWriter orders({0x30,
+                               0x03,
+                               0x01,
+                               {{"ORDER_ID", 'I', 4}, {"CUST_ID", 'I', 4}, {"QUANTITY_O", 'N', 5}},
+                               {},
+                               "sales.dbc"});
+    orders.Add({Int32LE(1), Int32LE(4), "3"});
+    orders.Write(dir / "orders.dbf");
+    testkit::WriteCdx(dir / "orders.cdx", {{"ORDER_ID", "order_id", true}, {"CUST_ID", "cust_id"}});
+    testkit::WriteDbc(
+        dir / "sales.dbc",
+        {{"customer", "customer.dbf", {{"cust_id"}, {"customer_name", "", "", "Name"}}, "cust_id"},
+         {"orders",
+          "orders.dbf",
+          {{"order_id"}, {"cust_id"}, {"quantity_ordered", "1", "quantity_ordered >= 1"}},
+          "order_id"}},
+        {{"orders", "cust_id", "customer", "cust_id", "RRI"}});
+}
+
+TEST(DataRulesEndToEnd, AFoxProContainerGivesItsLongNamesDefaultsRulesAndRelations) {
+    testkit::TempDir dir("dorvask-rules");
+    std::filesystem::create_directories(dir / "src");
+    WriteFoxProSource(dir / "src");
+    const std::string database = (dir / "d.fdb").string();
+    testkit::ProgramResult run = testkit::RunIn(
+        dir.path(),
+        {kCli, "migrate", "--source", (dir / "src").string(), "--database", database, "--create"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string out =
+        Isql(dir, database,
+             "SET LIST ON;\n"
+             "INSERT INTO CUSTOMER (CUSTOMER_NAME) VALUES ('New');\n"
+             "SELECT CUST_ID AS NEW_KEY FROM CUSTOMER WHERE CUSTOMER_NAME = 'New';\n"
+             "INSERT INTO ORDERS (ORDER_ID, CUST_ID) VALUES (2, 1);\n"
+             "SELECT QUANTITY_ORDERED AS DEFAULT_QTY FROM ORDERS WHERE ORDER_ID = 2;\n"
+             "INSERT INTO ORDERS (ORDER_ID, CUST_ID, QUANTITY_ORDERED) VALUES (3, 1, 0);\n"
+             "INSERT INTO ORDERS (ORDER_ID, CUST_ID) VALUES (4, 99);\n"
+             "SELECT CAST(RDB$DESCRIPTION AS VARCHAR(20)) AS CAPTION FROM RDB$RELATION_FIELDS\n"
+             "  WHERE RDB$RELATION_NAME = 'CUSTOMER' AND RDB$FIELD_NAME = 'CUSTOMER_NAME';\n"
+             "COMMIT;\n");
+    EXPECT_NE(out.find("NEW_KEY                         5"), std::string::npos) << out;
+    EXPECT_NE(out.find("DEFAULT_QTY                     1"), std::string::npos) << out;
+    EXPECT_NE(out.find("CHECK constraint"), std::string::npos) << "a quantity of 0\n" << out;
+    EXPECT_NE(out.find("FOREIGN KEY constraint"), std::string::npos) << "customer 99\n" << out;
+    EXPECT_NE(out.find("CAPTION                         Name"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "model/types.h"
 #include "source/codepage_check.h"
 #include "source/dbase/code_pages.h"
+#include "source/dbase/dbc_container.h"
 #include "source/dbase/dbf_header.h"
 #include "source/dbase/dbf_indexes.h"
 #include "source/dbase/dbf_values.h"
@@ -33,6 +34,7 @@ class DbaseTable : public SourceTable {
 
     const std::vector<FieldDef>& Fields() const override { return fields_; }
     const std::vector<IndexDef>& Indexes() const override { return indexes_; }
+    const std::vector<RelationDef>& Relations() const override { return relations_; }
     std::int64_t RecordCount() const override;
     std::string CodePage() const override { return codepage_; }
 
@@ -52,6 +54,9 @@ class DbaseTable : public SourceTable {
     std::string DecideCodePage(const OpenOptions& options, bool& claimed) const;
     void CheckCodePage();
     void OpenMemoFile();
+    // What the Visual FoxPro database container the table belongs to keeps about it; nothing
+    // for a free table. A container that cannot be read costs its rules, with a warning.
+    std::optional<ContainerTable> ReadOwnContainer();
     // Moves to the first live record at or after `record`.
     void SeekLive(std::uint32_t record);
     const char* Record(std::uint32_t record);
@@ -71,6 +76,7 @@ class DbaseTable : public SourceTable {
     std::vector<FieldDef> fields_;
     std::vector<std::size_t> stored_;  // model field -> header field
     std::vector<IndexDef> indexes_;
+    std::vector<RelationDef> relations_;
     std::unique_ptr<MemoFile> memo_;
     mutable AbsentMemoFile missing_;
     mutable std::optional<std::int64_t> live_count_;
@@ -111,7 +117,11 @@ DbaseTable::DbaseTable(const fs::path& path, const OpenOptions& options)
     }
     if (header_.HasMemoFields()) OpenMemoFile();
     std::vector<SourceWarning> left_out;
+    // The container's long names come first: the tags' keys are written with them.
+    const std::optional<ContainerTable> container = ReadOwnContainer();
+    if (container) ApplyContainerFields(*container, fields_, left_out);
     indexes_ = ReadProductionIndex(path, header_, fields_, codepage_, left_out);
+    if (container) relations_ = ApplyContainerKeys(*container, indexes_, left_out);
     for (SourceWarning& w : left_out) {
         w.text = Label() + ": " + w.text;
         AddWarning(std::move(w));
@@ -183,10 +193,42 @@ void DbaseTable::CheckCodePage() {
     if (!likely.empty()) AddWarning({CodePageWarning(Label(), codepage_, likely), true, likely});
 }
 
+std::optional<ContainerTable> DbaseTable::ReadOwnContainer() {
+    // A Visual FoxPro header ends with the path of its container (263 bytes), after the field
+    // list's mark.
+    constexpr std::size_t kBacklinkBytes = 263;
+    const std::size_t at = 32 + 32 * header_.fields.size() + 1;
+    if (header_.flavor != DbfFlavor::VisualFoxPro || at + kBacklinkBytes > header_.header_length ||
+        text::EqualIgnoringLatinCase(file_.Path().extension().string(), ".DBC"))
+        return std::nullopt;
+    const std::string backlink = file_.ReadSome(at, kBacklinkBytes);
+    const std::string named = text::TrimBlanks(backlink.substr(0, backlink.find('\0')));
+    if (named.empty()) return std::nullopt;
+    const std::string lost =
+        "; the long names, defaults, rules and relations it keeps are left out";
+    const fs::path container = ContainerOf(file_.Path(), backlink);
+    if (container.empty()) {
+        AddWarning(
+            {Label() + ": its database container " + EscapeControl(named) + " is not there" + lost,
+             false});
+        return std::nullopt;
+    }
+    try {
+        return ReadContainer(container, file_.Path());
+    } catch (const std::exception& e) {
+        AddWarning({Label() + ": its database container cannot be read (" +
+                        EscapeControl(e.what()) + ")" + lost,
+                    false});
+        return std::nullopt;
+    }
+}
+
 void DbaseTable::OpenMemoFile() {
     const fs::path& path = file_.Path();
     bool fox = header_.IsFoxPro();
-    fs::path memo = FindSibling(path, fox ? ".FPT" : ".DBT");
+    // A database container keeps its memos in a .DCT.
+    const bool container = text::EqualIgnoringLatinCase(path.extension().string(), ".DBC");
+    fs::path memo = FindSibling(path, container ? ".DCT" : fox ? ".FPT" : ".DBT");
     if (memo.empty()) {
         // FoxBASE and FoxPro 2 also wrote tables with dBase version bytes and .FPT memos.
         memo = FindSibling(path, fox ? ".DBT" : ".FPT");
