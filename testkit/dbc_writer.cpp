@@ -1,20 +1,12 @@
 #include "testkit/dbc_writer.h"
 
+#include "source/dbase/dbc_container.h"
 #include "testkit/dbase_writer.h"
 #include "testkit/fixtures.h"
 
 namespace dorvask::testkit {
 
 namespace {
-
-constexpr std::uint8_t kPath = 1;
-constexpr std::uint8_t kRuleExpression = 9;
-constexpr std::uint8_t kDefaultValue = 11;
-constexpr std::uint8_t kChildTag = 13;
-constexpr std::uint8_t kParentTable = 18;
-constexpr std::uint8_t kParentTag = 19;
-constexpr std::uint8_t kPrimaryKey = 20;
-constexpr std::uint8_t kCaption = 56;
 
 // A property whose value is given, a text ending in its NUL.
 std::string TextProperty(std::uint8_t id, const std::string& value) {
@@ -62,16 +54,16 @@ void WriteDbc(const std::filesystem::path& dbc, const std::vector<DbcTableSpec>&
     add(1, "Database", "StoredProceduresObject", "");
     std::vector<std::int32_t> ids;
     for (const DbcTableSpec& t : tables) {
-        const std::int32_t table =
-            add(1, "Table", t.name,
-                TextProperty(kPath, t.path) + TextProperty(kPrimaryKey, t.primary_tag) +
-                    TextProperty(kRuleExpression, t.row_rule));
+        const std::int32_t table = add(1, "Table", t.name,
+                                       TextProperty(source::kDbcPath, t.path) +
+                                           TextProperty(source::kDbcPrimaryKey, t.primary_tag) +
+                                           TextProperty(source::kDbcRuleExpression, t.row_rule));
         ids.push_back(table);
         for (const DbcFieldSpec& f : t.fields) {
             add(table, "Field", f.name,
-                TextProperty(kRuleExpression, f.rule) +
-                    TextProperty(kDefaultValue, f.default_value) +
-                    TextProperty(kCaption, f.caption));
+                TextProperty(source::kDbcRuleExpression, f.rule) +
+                    TextProperty(source::kDbcDefaultValue, f.default_value) +
+                    TextProperty(source::kDbcCaption, f.caption));
         }
     }
     for (const DbcRelationSpec& r : relations) {
@@ -80,8 +72,9 @@ void WriteDbc(const std::filesystem::path& dbc, const std::vector<DbcTableSpec>&
             if (tables[i].name == r.child_table) child = ids[i];
         }
         add(child, "Relation", "Relation " + std::to_string(next),
-            TextProperty(kChildTag, r.child_tag) + TextProperty(kParentTable, r.parent_table) +
-                TextProperty(kParentTag, r.parent_tag),
+            TextProperty(source::kDbcChildTag, r.child_tag) +
+                TextProperty(source::kDbcParentTable, r.parent_table) +
+                TextProperty(source::kDbcParentTag, r.parent_tag),
             r.rules);
     }
     WriteFile(dbc, w.TableBytes());

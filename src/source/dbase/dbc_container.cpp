@@ -14,16 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Property ids of the container's objects.
-constexpr std::uint32_t kPath = 1;
-constexpr std::uint32_t kRuleExpression = 9;
-constexpr std::uint32_t kDefaultValue = 11;
-constexpr std::uint32_t kChildTag = 13;
-constexpr std::uint32_t kParentTable = 18;
-constexpr std::uint32_t kParentTag = 19;
-constexpr std::uint32_t kPrimaryKey = 20;
-constexpr std::uint32_t kCaption = 56;
-
 constexpr std::size_t kPropertyHeader = 6;  // the record's length (4 bytes), the id's (2)
 
 std::uint32_t LittleEndian(std::string_view bytes) {
@@ -254,7 +244,7 @@ ContainerTable ReadContainer(const fs::path& container, const fs::path& table) {
     const Object* mine = nullptr;
     for (const Object& o : objects) {
         if (text::EqualIgnoringLatinCase(o.type, "Table") &&
-            text::EqualIgnoringLatinCase(FileNameOf(o.properties.Text(kPath)), file))
+            text::EqualIgnoringLatinCase(FileNameOf(o.properties.Text(kDbcPath)), file))
             mine = &o;
     }
     if (!mine) {
@@ -262,18 +252,19 @@ ContainerTable ReadContainer(const fs::path& container, const fs::path& table) {
                           " does not list the table " + EscapeControl(file));
     }
     ContainerTable out;
-    out.row_rule = mine->properties.Text(kRuleExpression);
-    out.primary_tag = mine->properties.Text(kPrimaryKey);
+    out.row_rule = mine->properties.Text(kDbcRuleExpression);
+    out.primary_tag = mine->properties.Text(kDbcPrimaryKey);
     for (const Object& o : objects) {
         if (o.parent != mine->id) continue;
         if (text::EqualIgnoringLatinCase(o.type, "Field")) {
-            out.fields.push_back({o.name, o.properties.Text(kDefaultValue),
-                                  o.properties.Text(kRuleExpression), o.properties.Text(kCaption)});
+            out.fields.push_back({o.name, o.properties.Text(kDbcDefaultValue),
+                                  o.properties.Text(kDbcRuleExpression),
+                                  o.properties.Text(kDbcCaption)});
         } else if (text::EqualIgnoringLatinCase(o.type, "Relation")) {
-            const Object* parent = TableNamed(objects, o.properties.Text(kParentTable));
-            out.relations.push_back({o.properties.Text(kChildTag),
-                                     parent ? FileNameOf(parent->properties.Text(kPath)) : "",
-                                     o.properties.Text(kParentTag), o.riinfo});
+            const Object* parent = TableNamed(objects, o.properties.Text(kDbcParentTable));
+            out.relations.push_back({o.properties.Text(kDbcChildTag),
+                                     parent ? FileNameOf(parent->properties.Text(kDbcPath)) : "",
+                                     o.properties.Text(kDbcParentTag), o.riinfo});
         }
     }
     return out;

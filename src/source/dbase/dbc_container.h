@@ -5,6 +5,7 @@
 // table: one record per object (database, table, field, index, relation), each object's
 // properties in a binary memo.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,18 @@
 #include "source/engine.h"
 
 namespace dorvask::source {
+
+// Ids of the properties read from the container's objects.
+enum DbcPropertyId : std::uint8_t {
+    kDbcPath = 1,
+    kDbcRuleExpression = 9,
+    kDbcDefaultValue = 11,
+    kDbcChildTag = 13,
+    kDbcParentTable = 18,
+    kDbcParentTag = 19,
+    kDbcPrimaryKey = 20,
+    kDbcCaption = 56,
+};
 
 // The properties of one field, texts in UTF-8 as the container keeps them.
 struct ContainerField {
