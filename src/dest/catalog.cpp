@@ -31,6 +31,17 @@ void ReadNames(Query& query, std::vector<std::string>& names) {
     }
 }
 
+// The type a domain was declared with: an exact number is kept as a whole number with a
+// sub-type saying NUMERIC or DECIMAL, and a text blob is a blob of sub-type 1.
+std::uint8_t DomainTypeCode(std::int16_t server_type, std::int64_t sub_type) {
+    const std::uint8_t code = TypeCodeFromServerType(server_type);
+    const bool whole = server_type == 7 || server_type == 8 || server_type == 16;
+    if (whole && sub_type == 1) return tcNumeric;
+    if (whole && sub_type == 2) return tcDecimal;
+    if (code == tcBlob && sub_type == 1) return tcBlobText;
+    return code;
+}
+
 }  // namespace
 
 void ReadDestinationDomains(Database& database, Transaction& transaction, Query& query,
@@ -48,7 +59,7 @@ void ReadDestinationDomains(Database& database, Transaction& transaction, Query&
     query.SetText(std::vector<std::string>{
         "SELECT F.RDB$FIELD_NAME FNAME, F.RDB$FIELD_TYPE TYPNUM, F.RDB$FIELD_LENGTH LEN,",
         " F.RDB$FIELD_SCALE SCALE, F.RDB$NULL_FLAG NOTNULL, F.RDB$FIELD_PRECISION PREC , "
-        "F.RDB$CHARACTER_LENGTH CHARLEN",
+        "F.RDB$CHARACTER_LENGTH CHARLEN, F.RDB$FIELD_SUB_TYPE SUBTYPE",
         "FROM RDB$FIELDS F",
         "WHERE F.RDB$SYSTEM_FLAG=0",
         "  AND NOT (F.RDB$FIELD_NAME STARTING 'RDB$')",
@@ -59,11 +70,14 @@ void ReadDestinationDomains(Database& database, Transaction& transaction, Query&
         TDomainData d;
         d.Name =
             text::Cut(text::Utf8ToCp1251(text::TrimBlanks(query.FieldAsText(0))), kSqlNameCapacity);
-        d.TypeCode = TypeCodeFromServerType(static_cast<std::int16_t>(query.FieldAsInteger(1)));
+        d.TypeCode = DomainTypeCode(static_cast<std::int16_t>(query.FieldAsInteger(1)),
+                                    query.FieldAsInteger(7));
         d.FieldType = FieldTypeFromTypeCode(d.TypeCode);
-        d.Size = static_cast<std::uint16_t>(d.TypeCode == tcChar || d.TypeCode == tcVarchar
-                                                ? query.FieldAsInteger(2)
-                                                : query.FieldAsInteger(5));
+        // A text's length in characters: in a multi-byte character set its bytes are more.
+        const bool text = d.TypeCode == tcChar || d.TypeCode == tcVarchar;
+        d.Size = static_cast<std::uint16_t>(
+            !text ? query.FieldAsInteger(5)
+                  : (query.FieldIsNull(6) ? query.FieldAsInteger(2) : query.FieldAsInteger(6)));
         d.Scale = static_cast<std::uint16_t>(-query.FieldAsInteger(3));
         d.NotNull = !query.FieldIsNull(4);
         d.Checked = false;

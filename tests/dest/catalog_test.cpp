@@ -44,6 +44,8 @@ TEST_P(CatalogTest, DomainsAsTheWizardReadsThem) {
     Run({"CREATE DOMAIN D_VC AS VARCHAR(40) NOT NULL", "CREATE DOMAIN D_NUM AS NUMERIC(9,2)",
          "CREATE DOMAIN D_DEC AS DECIMAL(15,2)", "CREATE DOMAIN D_MEMO AS BLOB SUB_TYPE 1",
          "CREATE DOMAIN D_BIN AS BLOB SUB_TYPE 0",
+         // Four bytes a character: the length shown is the characters'.
+         "CREATE DOMAIN D_CITY AS VARCHAR(157) CHARACTER SET UTF8",
          "CREATE DOMAIN \"ДОМЕН\" AS INTEGER DEFAULT 0 CHECK (VALUE >= 0)",
          // A column typed in place makes an RDB$ domain, which is not the user's.
          "CREATE TABLE T (A INTEGER, B D_VC)"});
@@ -54,7 +56,7 @@ TEST_P(CatalogTest, DomainsAsTheWizardReadsThem) {
     EXPECT_TRUE(db_.Connected());
     EXPECT_TRUE(tr_.Active()) << "left open for the caller";
     EXPECT_FALSE(q_.Prepared() && !q_.Eof()) << "the query is closed";
-    ASSERT_EQ(domains.Count(), 7);
+    ASSERT_EQ(domains.Count(), 8);
 
     struct Expect {
         std::string name;
@@ -63,13 +65,15 @@ TEST_P(CatalogTest, DomainsAsTheWizardReadsThem) {
     };
     const Expect expected[] = {
         {"D_BIN", tcBlob, ftBlob, 0, 0, false},
-        {"D_DEC", tcNumeric, ftCurrency, 15, 2, false},
-        {"D_MEMO", tcBlob, ftBlob, 0, 0, false},
-        {"D_NUM", tcInteger, ftInteger, 9, 2, false},
+        {"D_CITY", tcVarchar, ftString, 157, 0, false},
+        // Exact numbers and text blobs as they were declared, whatever keeps them.
+        {"D_DEC", tcDecimal, ftCurrency, 15, 2, false},
+        {"D_MEMO", tcBlobText, ftMemo, 0, 0, false},
+        {"D_NUM", tcNumeric, ftCurrency, 9, 2, false},
         {"D_VC", tcVarchar, ftString, 40, 0, true},
         {text::Utf8ToCp1251("ДОМЕН"), tcInteger, ftInteger, 0, 0, false},
     };
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         const TDomainData& d = domains[i + 1];
         const Expect& e = expected[i];
         SCOPED_TRACE(e.name);
@@ -88,7 +92,7 @@ TEST_P(CatalogTest, DomainsAsTheWizardReadsThem) {
     tr_.Rollback();
     TDomainDataList again;
     ReadDestinationDomains(db_, tr_, q_, settings_, again);
-    EXPECT_EQ(again.Count(), 6);
+    EXPECT_EQ(again.Count(), 7);
     EXPECT_TRUE(tr_.Active());
 }
 
