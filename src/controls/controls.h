@@ -124,6 +124,8 @@ class Grid : public Control {
     bool FixedColumn = true;
     // Columns whose cells may be selected; empty: all.
     std::vector<int> SelectableCols;
+    // Columns that show what nothing reads back: selectable, never typed into.
+    std::vector<int> ReadOnlyCols;
 
   private:
     int col_count_ = 0;

@@ -18,7 +18,9 @@ bool GridModel::Selectable(int col) const {
 }
 
 bool GridModel::Editable(int col) const {
-    return grid_.EditableCells && Selectable(col);
+    const auto& read_only = grid_.ReadOnlyCols;
+    return grid_.EditableCells && Selectable(col) &&
+           std::find(read_only.begin(), read_only.end(), col) == read_only.end();
 }
 
 void GridModel::Sync() {

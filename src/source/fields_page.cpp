@@ -61,6 +61,8 @@ FieldsPage::FieldsPage(TTableDataList& tables, TFieldDataList& fields, TIndexDat
     sgrFields = Grid(11, 2);
     sgrFields.Name = "sgrFields";
     sgrFields.EditableCells = true;
+    // The source type and table are shown for reference: a field's type is its domain's.
+    sgrFields.ReadOnlyCols = {kType, kTableName};
     sgrFields.ColumnsResizable = true;
     sgrFields.SetHeaders({"\xE2\x84\x96", "Field Name", "Domain Name", "Type", "Size", "Scale",
                           "not Null", "Key", "Check", "Tables", "Rules"});
@@ -267,9 +269,9 @@ void FieldsPage::sgrFieldsFocusCell(int col, int row) {
         cbxDomainName.Text = sgrFields.Cell(col, row);
         cbxDomainName.Visible = true;
     } else if (col == kType) {
+        // The type column shows the source type, which nothing here changes: no chooser.
         cbxDomainName.Visible = false;
-        type_chooser_.Text = sgrFields.Cell(col, row);
-        type_chooser_.Visible = true;
+        type_chooser_.Visible = false;
     }
 }
 

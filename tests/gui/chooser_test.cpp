@@ -46,12 +46,11 @@ TEST(GuiChoosers, OpenOnTheCellsValueAndShowWholeNames) {
     ASSERT_EQ(f.Page(), 3);
     auto* fields = f.Find<gui::GridView>("sgrFields");
     const Grid& grid = f.w().fields.sgrFields;
-    // The Fields page's type cells hold source type names, which are not in the list.
-    type = OpenChooser(fields, 0, FieldsPage::kType, "cbxFieldType");
-    ASSERT_TRUE(type);
-    EXPECT_EQ(type->currentText().toStdString(), grid.Cell(FieldsPage::kType, 1));
-    QTest::keyClick(type, Qt::Key_Escape);
-    EXPECT_EQ(grid.Cell(FieldsPage::kType, 1).substr(0, 2), "ft") << "closing keeps the value";
+    // The Fields page's type cells show the source type, which nothing there changes: no
+    // chooser opens and nothing can be typed in.
+    EXPECT_EQ(OpenChooser(fields, 0, FieldsPage::kType, "cbxFieldType"), nullptr);
+    EXPECT_FALSE(fields->model().flags(fields->model().index(0, FieldsPage::kType)) &
+                 Qt::ItemIsEditable);
 
     QComboBox* domain = OpenChooser(fields, 0, FieldsPage::kDomainName, "cbxDomainName");
     ASSERT_TRUE(domain);

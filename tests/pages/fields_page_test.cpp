@@ -311,15 +311,13 @@ TEST(FieldsPage, DoubleClicksAndChoosers) {
 
     f.page.sgrFieldsFocusCell(2, 4);
     EXPECT_TRUE(f.page.cbxDomainName.Visible);
+    // The source type is shown, not chosen: a field's type is its domain's.
+    f.type_chooser.Visible = true;
     f.page.sgrFieldsFocusCell(3, 4);
     EXPECT_FALSE(f.page.cbxDomainName.Visible);
-    EXPECT_TRUE(f.type_chooser.Visible);
-    EXPECT_EQ(f.type_chooser.Text, "ftString");
-    g.Row = 4;
-    f.type_chooser.Text = "VARCHAR";
-    f.page.TypeChooserChange();
-    EXPECT_EQ(g.Cell(3, 4), "VARCHAR");
     EXPECT_FALSE(f.type_chooser.Visible);
+    EXPECT_EQ(g.ReadOnlyCols, (std::vector<int>{FieldsPage::kType, FieldsPage::kTableName}));
+    g.Row = 4;
     f.page.cbxDomainName.Text = "D_NAME";
     f.page.cbxDomainNameChange();
     EXPECT_EQ(g.Cell(2, 4), "D_NAME");
