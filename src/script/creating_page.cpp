@@ -189,12 +189,13 @@ CreatingPage::CreatingPage(TTableDataList& tables, TFieldDataList& fields, TInde
     lbxAliasTables.Name = "lbxAliasTables";
     lbxAliasTables.Visible = false;
     memSQL.Name = "memSQL";
-    btnSaveScript = MakeButton("btnSaveScript", "&Save Script", "Save SQL script to file");
+    // Alt+S is Execute Script's, always in view beside the tabs.
+    btnSaveScript = MakeButton("btnSaveScript", "Sa&ve Script", "Save SQL script to file");
     btnLoadScript = MakeButton("btnLoadScript", "&Load Script", "Load SQL script from file");
     btnClearScript = MakeButton("btnClearScript", "&Clear Script", "Clear SQL script");
     memSQLText.Name = "memSQLText";
     memSQLText.Lines = {"memSQLText"};
-    btnSaveSQLText = MakeButton("btnSaveSQLText", "&Save SQL", "Save SQL statement to file");
+    btnSaveSQLText = MakeButton("btnSaveSQLText", "Save S&QL", "Save SQL statement to file");
     btnExecSQL = MakeButton("btnExecSQL", "&Execute 1",
                             "Create Table according description from INI in current Directory");
     chkListSQL = Named<CheckList>("chkListSQL");
@@ -321,8 +322,19 @@ void CreatingPage::btnCreateAllTablesClick() {
 }
 
 void CreatingPage::btnGenerateAllClick() {
+    // Pressed again, it replaces what it wrote before instead of adding a second copy that
+    // the database would refuse statement by statement; a script changed since is asked for.
+    if (!memSQL.Lines.empty()) {
+        if (memSQL.Lines != generated_script_ &&
+            !host_.AskYesNo("The script was changed since Generate All wrote it. Replace the "
+                            "whole script with the generated statements?")) {
+            return;
+        }
+        btnClearScriptClick();
+    }
     btnCreateAllDomainsClick();
     btnCreateAllTablesClick();
+    generated_script_ = memSQL.Lines;
 }
 
 void CreatingPage::Connect() {
@@ -382,12 +394,35 @@ int CreatingPage::ExecuteStatements(const std::vector<std::string>& statements) 
     return executed;
 }
 
+bool CreatingPage::ScriptIsEmpty() {
+    for (const std::string& line : memSQL.Lines) {
+        if (!text::TrimBlanks(line).empty()) return false;
+    }
+    host_.ShowWarning("The script is empty: there is nothing to execute");
+    return true;
+}
+
 void CreatingPage::btnExecScriptClick() {
+    if (ScriptIsEmpty()) return;
     Connect();
     ExecuteScript(memSQL.Text());
 }
 
 void CreatingPage::btnExecSQLClick() {
+    if (ScriptIsEmpty()) return;
+    // With an item of the script list chosen, its statement alone.
+    const int i = chkListSQL.ItemIndex;
+    if (i >= 0 && i < static_cast<int>(chkListSQL.Items.size())) {
+        const std::vector<std::string> statements = SplitStatements(memSQL.Text());
+        if (statements.size() != chkListSQL.Items.size()) {
+            host_.ShowWarning(
+                "The script does not match its item list: generate or load the script again");
+            return;
+        }
+        Connect();
+        ExecuteStatements({statements[static_cast<std::size_t>(i)]});
+        return;
+    }
     Connect();
     transaction_.Start();
     query_.Close();
@@ -421,7 +456,13 @@ void CreatingPage::btnExecuteSelectedSQLsClick() {
     for (std::size_t k = 0; k < chkListSQL.Items.size(); ++k) {
         if (chkListSQL.Items[k].Checked && k < statements.size()) chosen.push_back(statements[k]);
     }
-    if (chkListSQL.Items.empty() || statements.size() != chkListSQL.Items.size()) {
+    if (ScriptIsEmpty()) return;
+    if (chkListSQL.Items.empty()) {
+        host_.ShowWarning(
+            "The script has no item list to check statements in: generate or load the script");
+        return;
+    }
+    if (statements.size() != chkListSQL.Items.size()) {
         host_.ShowWarning(
             "The script does not match its item list: generate or load the script again");
         return;
@@ -441,6 +482,7 @@ void CreatingPage::btnExecuteSelectedSQLsClick() {
 void CreatingPage::btnClearScriptClick() {
     memSQL.Lines.clear();
     chkListSQL.Clear();
+    generated_script_.clear();
 }
 
 void CreatingPage::btnSaveSQLTextClick() {

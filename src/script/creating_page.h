@@ -89,6 +89,8 @@ class CreatingPage {
     // `table` is the source name of the table the text creates, if any (cp1251).
     void Append(const struct GeneratedText& text, const std::string& table = "");
     void Connect();
+    // Says so and gives true when the script holds nothing but blanks.
+    bool ScriptIsEmpty();
 
     TTableDataList& tables_;
     TFieldDataList& fields_;
@@ -100,6 +102,8 @@ class CreatingPage {
     dest::Query& query_;
     FileDialog& save_dialog_;
     Host& host_;
+    // The script as Generate All last left it.
+    std::vector<std::string> generated_script_;
 };
 
 // The statements of a script: each ";" ends one, with the text before it back to the

@@ -154,5 +154,60 @@ TEST(GuiDesktop, ExecuteSelectedAndLoadScriptOnTheCreatingPage) {
     EXPECT_EQ(f.boxes->boxes[1].text, "0 SQL scripts executed");
 }
 
+TEST(GuiDesktop, GenerateAllAgainReplacesItsScriptAndExecuteOneRunsTheChosenStatement) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    f.Type("fedtDestDatabase", (f.dir / "dest.fdb").string());
+    f.Click("btnCreateIBDatabase");
+    f.WalkTo(4);
+    auto* script = f.Find<QPlainTextEdit>("memSQL");
+    auto* items = f.Find<QListWidget>("chkListSQL");
+
+    // Nothing to run is said, and nothing runs.
+    for (const char* button : {"btnExecScript", "btnExecSQL", "btnExecuteSelectedSQLs"}) {
+        SCOPED_TRACE(button);
+        f.boxes->boxes.clear();
+        f.Click(button);
+        ASSERT_EQ(f.boxes->boxes.size(), 1u);
+        EXPECT_EQ(f.boxes->boxes[0].text, "The script is empty: there is nothing to execute");
+        EXPECT_EQ(f.boxes->boxes[0].icon, QMessageBox::Warning);
+    }
+
+    f.Click("btnGenerateAll");
+    const QString generated = script->toPlainText();
+    const int count = items->count();
+    ASSERT_GT(count, 2);
+    f.boxes->boxes.clear();
+    f.Click("btnGenerateAll");
+    EXPECT_TRUE(f.boxes->boxes.empty()) << "its own script is replaced without a question";
+    EXPECT_EQ(script->toPlainText(), generated);
+    EXPECT_EQ(items->count(), count);
+
+    // Edited by hand: asked first; No keeps the edit, Yes replaces it.
+    script->appendPlainText(QStringLiteral("-- my note"));
+    const QString edited = script->toPlainText();
+    f.boxes->replies = {false, true};
+    f.Click("btnGenerateAll");
+    ASSERT_EQ(f.boxes->boxes.size(), 1u);
+    EXPECT_TRUE(f.boxes->boxes[0].question);
+    EXPECT_EQ(script->toPlainText(), edited);
+    f.Click("btnGenerateAll");
+    EXPECT_EQ(script->toPlainText(), generated);
+    EXPECT_EQ(items->count(), count);
+
+    // Execute 1 with the second item chosen runs that statement alone: the whole script
+    // run afterwards is refused that one statement only.
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, {},
+                      items->visualItemRect(items->item(1)).center());
+    f.boxes->boxes.clear();
+    f.Click("btnExecSQL");
+    EXPECT_EQ(f.boxes->Texts(), std::vector<std::string>{"1 SQL scripts executed"});
+    f.boxes->boxes.clear();
+    f.Click("btnExecScript");
+    ASSERT_FALSE(f.boxes->boxes.empty());
+    EXPECT_EQ(f.boxes->boxes[0].text,
+              "1 statement of the script was refused:\n" + items->item(1)->text().toStdString());
+}
+
 }  // namespace
 }  // namespace dorvask::testing

@@ -191,17 +191,28 @@ TEST(ExecuteScript, SplitsAtEverySemicolonEvenInsideText) {
     EXPECT_EQ(f.host.messages.back(), "0 SQL scripts executed") << "both pieces fail";
 }
 
-TEST(ExecuteScript, ExecuteOneSendsTheWholeScriptAsOneStatement) {
+TEST(ExecuteScript, ExecuteOneRunsTheChosenItemOrTheWholeScriptAsOneStatement) {
     ScriptFixture f;
+    auto tables = [&f] {
+        std::vector<std::string> names;
+        f.transaction.Start();
+        dest::ListDestinationTables(f.query, names);
+        f.transaction.Commit();
+        return names;
+    };
     f.page.memSQL.SetText("CREATE TABLE ONE (A INTEGER)");
     f.page.btnExecSQLClick();
-    std::vector<std::string> tables;
-    f.transaction.Start();
-    dest::ListDestinationTables(f.query, tables);
-    EXPECT_EQ(tables, std::vector<std::string>{"ONE"});
-    f.transaction.Commit();
+    EXPECT_EQ(tables(), std::vector<std::string>{"ONE"});
     f.page.memSQL.SetText("CREATE TABLE TWO (A INTEGER);\r\nCREATE TABLE THREE (A INTEGER);");
     EXPECT_THROW(f.page.btnExecSQLClick(), std::exception);
+    f.transaction.Rollback();
+    // The chosen item's statement alone.
+    for (const char* item : {"Table TWO", "Table THREE"})
+        f.page.chkListSQL.Items.push_back({item, true, true});
+    f.page.chkListSQL.ItemIndex = 1;
+    f.page.btnExecSQLClick();
+    EXPECT_EQ(f.host.messages.back(), "1 SQL scripts executed");
+    EXPECT_EQ(tables(), (std::vector<std::string>{"ONE", "THREE"}));
 }
 
 TEST(ScriptItems, EachStatementIsNamedByWhatItCreates) {
@@ -268,10 +279,16 @@ TEST(ExecuteScript, ExecuteSelectedRunsTheCheckedItemsAfterOneQuestion) {
     f.page.btnExecuteSelectedSQLsClick();
     f.page.btnClearScriptClick();
     f.page.btnExecuteSelectedSQLsClick();
+    f.page.memSQL.SetText("CREATE TABLE T9 (A INTEGER);");
+    f.page.btnExecuteSelectedSQLsClick();
     EXPECT_EQ(f.host.questions.size(), questions);
-    ASSERT_EQ(f.host.messages.size(), 4u);
-    EXPECT_EQ(f.host.messages[2],
-              "The script does not match its item list: generate or load the script again");
+    EXPECT_EQ(f.host.messages,
+              (std::vector<std::string>{
+                  f.host.messages[0], f.host.messages[1],
+                  "The script does not match its item list: generate or load the script again",
+                  "The script is empty: there is nothing to execute",
+                  "The script has no item list to check statements in: generate or load the "
+                  "script"}));
 }
 
 TEST(ExecuteScript, ALoadedScriptGetsItsItemsAndRunsAgain) {
