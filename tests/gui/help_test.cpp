@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextDocumentFragment>
 
 #include "gui/grid_view.h"
@@ -65,6 +68,70 @@ TEST(GuiHelp, EveryCaptionItNamesIsInTheWindow) {
         ++named;
     }
     EXPECT_GT(named, 40);
+}
+
+// The book's text as one line, tags and entities resolved.
+std::string PlainBook() {
+    return QTextDocumentFragment::fromHtml(ReadBook()).toPlainText().simplified().toStdString();
+}
+
+TEST(GuiHelp, WhatItSaysTheWindowDoesItDoes) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    const std::string book = PlainBook();
+    auto says = [&book](const std::string& claim) {
+        EXPECT_NE(book.find(claim), std::string::npos) << "the book no longer says: " << claim;
+    };
+
+    // The page sizes it names are the ones offered.
+    says("Page Size (4096, 8192 or 16384, the sizes Firebird 3 makes)");
+    auto* sizes = f.Find<QComboBox>("cbxPageSize");
+    QStringList offered;
+    for (int i = 0; i < sizes->count(); ++i)
+        offered << sizes->itemText(i);
+    EXPECT_EQ(offered.join(QStringLiteral(",")).toStdString(), "4096,8192,16384");
+
+    // "Check" says what the book quotes.
+    says("Check tries to connect: it says \u201cOK!\u201d when the database can be opened");
+    f.CreateDatabase((f.dir / "help.fdb").string(), "UTF8");
+    f.boxes->boxes.clear();
+    f.Click("btnDConnect");
+    EXPECT_EQ(f.boxes->Texts(), std::vector<std::string>{"OK!"});
+
+    // Transfer Data and Transfer All ask the questions the book counts: whether to copy and,
+    // with the emptying ticked, whether to empty.
+    says(
+        "Transfer Data asks whether to copy the records and, when Empty Table before "
+        "transfer is ticked, whether to empty the destination table first");
+    says(
+        "It asks once whether to copy, for the whole run, and, when Empty Table before "
+        "transfer is ticked, once whether to empty the tables first");
+    f.WalkTo(4);
+    f.Click("btnGenerateAll");
+    f.Click("btnExecScript");
+    f.Click("btnNext");
+    ASSERT_EQ(f.Page(), 5);
+    auto questions = [&f] {
+        int asked = 0;
+        for (const BoxAnswerer::Box& box : f.boxes->boxes)
+            asked += box.question;
+        return asked;
+    };
+    auto* list = f.Find<QListWidget>("lbxSTableNames");
+    const auto found = list->findItems(QStringLiteral("AREACODE.DB"), Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(found.front()).center());
+    for (bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "emptied" : "not emptied");
+        if (f.w().transfer.chkEmptyTable.Checked != empty) f.Click("chkEmptyTable");
+        f.boxes->boxes.clear();
+        f.Click("btnTransferQuery");
+        EXPECT_EQ(questions(), empty ? 2 : 1) << "Transfer Data";
+        f.boxes->boxes.clear();
+        f.Click("btnTransferAll");
+        EXPECT_EQ(questions(), empty ? 2 : 1) << "Transfer All";
+    }
 }
 
 }  // namespace
