@@ -189,10 +189,10 @@ CreatingPage::CreatingPage(TTableDataList& tables, TFieldDataList& fields, TInde
     lbxAliasTables.Name = "lbxAliasTables";
     lbxAliasTables.Visible = false;
     memSQL.Name = "memSQL";
-    // Alt+S is Execute Script's, always in view beside the tabs.
+    // Alt+S is Execute Script's and Alt+C the Close button's, always in view.
     btnSaveScript = MakeButton("btnSaveScript", "Sa&ve Script", "Save SQL script to file");
     btnLoadScript = MakeButton("btnLoadScript", "&Load Script", "Load SQL script from file");
-    btnClearScript = MakeButton("btnClearScript", "&Clear Script", "Clear SQL script");
+    btnClearScript = MakeButton("btnClearScript", "Clear Scrip&t", "Clear SQL script");
     memSQLText.Name = "memSQLText";
     memSQLText.Lines = {"memSQLText"};
     btnSaveSQLText = MakeButton("btnSaveSQLText", "Save S&QL", "Save SQL statement to file");

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 
 #include "gui/grid_view.h"
@@ -72,6 +76,38 @@ struct KeyboardWalk : GuiFixture {
         ASSERT_EQ(Page(), expected_page);
     }
 };
+
+// The Alt letters of the buttons in view, each tab of a page in turn: none is given twice.
+TEST(GuiKeyboard, NoAltLetterBelongsToTwoButtonsInView) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    f.WalkTo(4);
+    auto check = [&f](const std::string& where) {
+        std::map<QChar, QString> owner;
+        for (auto* button : f.window->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(f.window.get())) continue;
+            const QString text = button->text();
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            if (amp < 0 || amp + 1 >= text.size()) continue;
+            const QChar letter = text.at(amp + 1).toUpper();
+            auto [it, added] = owner.emplace(letter, text);
+            EXPECT_TRUE(added) << where << ": Alt+" << QString(letter).toStdString() << " for "
+                               << it->second.toStdString() << " and " << text.toStdString();
+        }
+    };
+    for (int page : {4, 3, 2, 1, 0}) {
+        ASSERT_EQ(f.Page(), page);
+        for (auto* tabs : f.window->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisibleTo(f.window.get())) continue;
+            for (int t = 0; t < tabs->count(); ++t) {
+                tabs->setCurrentIndex(t);
+                check("page " + std::to_string(page) + ", " + tabs->tabText(t).toStdString());
+            }
+        }
+        check("page " + std::to_string(page));
+        if (page > 0) f.Click("btnPrev");
+    }
+}
 
 TEST(GuiKeyboard, AllSixPagesWithoutTheMouseEndWithTheRowsInTheDatabase) {
     DORVASK_REQUIRE_FIXTURES();
