@@ -1,7 +1,9 @@
 #include "transfer/transfer_all.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "model/text.h"
 #include "transfer/run_end.h"
@@ -10,30 +12,73 @@ namespace dorvask {
 
 namespace {
 
-std::string SummaryRow(const std::string& table, std::int64_t read, std::int64_t inserted,
-                       std::int64_t failed, double seconds) {
-    char row[160];
-    std::snprintf(row, sizeof row, "%-16s %8lld %8lld %6lld %7.2f", table.c_str(),
-                  static_cast<long long>(read), static_cast<long long>(inserted),
-                  static_cast<long long>(failed), seconds);
-    return row;
+std::size_t Characters(const std::string& utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Columns as wide as their widest text, so a long table name shifts the numbers of every row
+// alike and short ones keep the summary narrow enough to be read whole.
+class SummaryTable {
+  public:
+    void Add(std::vector<std::string> cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (widths_.size() <= c) widths_.push_back(0);
+            widths_[c] = std::max(widths_[c], Characters(cells[c]));
+        }
+        rows_.push_back(std::move(cells));
+    }
+    std::size_t Rows() const { return rows_.size(); }
+    // Every row added, in order; `notes` after the row of the same number, unaligned.
+    std::vector<std::string> Lines(const std::map<std::size_t, std::string>& notes) const {
+        std::vector<std::string> lines;
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            std::string line;
+            for (std::size_t c = 0; c < rows_[r].size(); ++c) {
+                const std::string& cell = rows_[r][c];
+                const std::string pad(widths_[c] - Characters(cell), ' ');
+                if (c > 0) line += ' ';
+                // The name on the left, the figures on the right of their columns.
+                line += c == 0 ? cell + pad : pad + cell;
+            }
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            lines.push_back(line);
+            if (auto note = notes.find(r); note != notes.end()) lines.push_back(note->second);
+        }
+        return lines;
+    }
+
+  private:
+    std::vector<std::size_t> widths_;
+    std::vector<std::vector<std::string>> rows_;
+};
+
+std::vector<std::string> SummaryCells(const std::string& table, std::int64_t read,
+                                      std::int64_t inserted, std::int64_t failed, double seconds) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f", seconds);
+    return {table, std::to_string(read), std::to_string(inserted), std::to_string(failed), time};
 }
 
 }  // namespace
 
 std::vector<std::string> SummaryLines(const CopyAllResult& result) {
-    char header[160];
-    std::snprintf(header, sizeof header, "%-16s %8s %8s %6s %7s", "Table", "Read", "Inserted",
-                  "Failed", "Seconds");
-    std::vector<std::string> lines{header};
+    SummaryTable table;
+    std::map<std::size_t, std::string> notes;
+    table.Add({"Table", "Read", "Inserted", "Failed", "Seconds"});
     double seconds = 0;
     for (const TableCopyResult& r : result.tables) {
-        lines.push_back(SummaryRow(r.destination, r.counts.read, r.counts.inserted, r.counts.failed,
-                                   r.seconds));
-        if (!r.error.empty()) lines.push_back("  not copied completely: " + r.error);
+        table.Add(SummaryCells(r.destination, r.counts.read, r.counts.inserted, r.counts.failed,
+                               r.seconds));
+        // A table's reason follows its row (row 0 is the heading).
+        if (!r.error.empty()) notes[table.Rows() - 1] = "  not copied completely: " + r.error;
         seconds += r.seconds;
     }
-    lines.push_back(SummaryRow("Total", result.read, result.inserted, result.failed, seconds));
+    table.Add(SummaryCells("Total", result.read, result.inserted, result.failed, seconds));
+    std::vector<std::string> lines = table.Lines(notes);
     if (result.emptied_values > 0) {
         lines.push_back(std::to_string(result.emptied_values) +
                         " damaged values were copied as NULL; the report names each");

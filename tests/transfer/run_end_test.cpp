@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "transfer/run_end.h"
+#include "transfer/transfer_all.h"
 
 namespace dorvask::testing {
 namespace {
@@ -104,6 +105,33 @@ TEST(RunEnd, SaysWhatDidNotArrive) {
     EXPECT_EQ(Grouped(999), "999");
     EXPECT_EQ(Grouped(1000), "1,000");
     EXPECT_EQ(Grouped(-1234567), "-1,234,567");
+}
+
+TEST(RunEnd, TheSummaryKeepsItsColumnsAlignedWhateverTheNames) {
+    CopyAllResult run;
+    TableCopyResult a = Table("A.DB", 5, 5);
+    a.destination = "A";
+    a.seconds = 0.5;
+    TableCopyResult b = Table("B.DB", 123456, 123000);
+    b.destination = "A_TABLE_NAME_OF_THIRTY_ONE_CHAR";
+    b.counts.failed = 456;
+    b.error = "cancelled";
+    run.tables = {a, b};
+    run.read = 123461;
+    run.inserted = 123005;
+    run.failed = 456;
+    const std::vector<std::string> lines = SummaryLines(run);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Table                             Read Inserted Failed Seconds");
+    EXPECT_EQ(lines[1], "A                                    5        5      0    0.50");
+    EXPECT_EQ(lines[2], "A_TABLE_NAME_OF_THIRTY_ONE_CHAR 123456   123000    456    0.00");
+    EXPECT_EQ(lines[3], "  not copied completely: cancelled");
+    EXPECT_EQ(lines[4], "Total                           123461   123005    456    0.50");
+    // Short names keep it narrow: the whole line is read at the window's start size.
+    run.tables = {a};
+    run.read = run.inserted = 5;
+    run.failed = 0;
+    EXPECT_EQ(SummaryLines(run)[0], "Table Read Inserted Failed Seconds");
 }
 
 }  // namespace
