@@ -91,16 +91,23 @@ void GridView::FitColumns() {
     SpreadColumns();
 }
 
+void GridView::SetShrinkToFit() {
+    shrink_to_fit_ = true;
+    SpreadColumns();
+}
+
 void GridView::SpreadColumns() {
+    std::vector<int> widths = fitted_widths_;
     int total = 0;
-    for (int w : fitted_widths_)
+    for (int w : widths)
         total += w;
     int spare = viewport()->width() - total;
+    if (shrink_to_fit_ && spare < 0) ShrinkStretchColumns(widths, spare);
     int stretching = 0;
     for (int col : stretch_cols_)
-        stretching += col < static_cast<int>(fitted_widths_.size()) ? 1 : 0;
-    for (std::size_t c = 0; c < fitted_widths_.size(); ++c) {
-        int width = fitted_widths_[c];
+        stretching += col < static_cast<int>(widths.size()) ? 1 : 0;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        int width = widths[c];
         const bool stretch = std::find(stretch_cols_.begin(), stretch_cols_.end(),
                                        static_cast<int>(c)) != stretch_cols_.end();
         if (stretch && spare > 0 && stretching > 0) {
@@ -110,6 +117,32 @@ void GridView::SpreadColumns() {
         }
         if (columnWidth(static_cast<int>(c)) != width) setColumnWidth(static_cast<int>(c), width);
     }
+}
+
+void GridView::ShrinkStretchColumns(std::vector<int>& widths, int& spare) const {
+    // Each stretching column gives up to what its header needs; the others stay whole.
+    const QFontMetrics metrics(horizontalHeader()->font());
+    std::vector<int> floors(widths.size(), 0);
+    int give = 0;
+    for (int col : stretch_cols_) {
+        const auto c = static_cast<std::size_t>(col);
+        if (c >= widths.size()) continue;
+        const QString header = model_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+        floors[c] = std::min(widths[c], metrics.horizontalAdvance(header) + 14);
+        give += widths[c] - floors[c];
+    }
+    if (give <= 0) return;
+    const int taken = std::min(give, -spare);
+    int left = taken;
+    for (int col : stretch_cols_) {
+        const auto c = static_cast<std::size_t>(col);
+        if (c >= widths.size() || left <= 0) continue;
+        const int room = widths[c] - floors[c];
+        const int share = std::min(left, (room * taken + give - 1) / give);
+        widths[c] -= share;
+        left -= share;
+    }
+    spare += taken - left;
 }
 
 void GridView::resizeEvent(QResizeEvent* event) {

@@ -30,6 +30,9 @@ class GridView : public QTableView {
     void SetColumnWidths(std::initializer_list<int> widths);
     // The text columns that share the room left when the view is wider than its columns.
     void SetStretchColumns(std::initializer_list<int> cols);
+    // When the columns are wider than the view, the stretching ones give up room first, so
+    // the narrow ones after them are seen whole without scrolling.
+    void SetShrinkToFit();
     // Moves the current row up (-1) or down (+1) in a grid whose rows can be moved.
     void MoveCurrentRow(int step);
     // Brings the view up to the core grid.
@@ -54,12 +57,16 @@ class GridView : public QTableView {
     void FitColumns();
     // The fitted widths, with the spare width of the view given to the stretch columns.
     void SpreadColumns();
+    // Narrows the stretching columns, down to their headers, by as much of -spare as they
+    // can give; spare grows by what they gave.
+    void ShrinkStretchColumns(std::vector<int>& widths, int& spare) const;
 
     Binder& binder_;
     std::string name_;
     std::vector<int> base_widths_;
     std::vector<int> fitted_widths_;
     std::vector<int> stretch_cols_;
+    bool shrink_to_fit_ = false;
     // What the grid showed when the columns were last fitted: its rows and first cell.
     std::pair<int, std::string> fitted_for_{-1, {}};
     GridModel* model_;

@@ -114,6 +114,7 @@ QWidget* MakeTablesPage(Binder& b) {
     GridView* grid = b.Grid("sgrTables");
     grid->SetColumnWidths({28, 140, 140, 40});
     grid->SetStretchColumns({TablesPage::kTableName, TablesPage::kNewName});
+    grid->SetShrinkToFit();
     left->addWidget(grid, 1);
     QLabel* hint = b.Label("lblTablesHint");
     hint->setWordWrap(true);
@@ -141,7 +142,10 @@ QWidget* MakeDomainsPage(Binder& b) {
     QBoxLayout* col = layout::Box(page, QBoxLayout::TopToBottom, 3);
 
     GridView* grid = b.Grid("sgrDomains");
-    grid->SetColumnWidths({28, 130, 72, 40, 44, 56, 50, 60, 150, 70, 44});
+    // The type column takes the longest type name, whichever type the chooser gives.
+    const int type_width =
+        grid->fontMetrics().horizontalAdvance(QStringLiteral("DOUBLE PRECISION")) + 16;
+    grid->SetColumnWidths({28, 130, type_width, 40, 44, 56, 50, 60, 150, 70, 44});
     grid->SetStretchColumns({DomainsPage::kDomainName, DomainsPage::kFieldNames});
     // A type name typed here (NUMERIC, BLOB SUB_TYPE 1) is taken when the cell is left.
     grid->AddChooser(DomainsPage::kType, b.wizard().domains.cbxFieldType,

@@ -132,6 +132,7 @@ QWidget* MakeTransferPage(Binder& b) {
     GridView* fields = b.Grid("sgrDataFields");
     fields->SetColumnWidths({24, 84, 84, 34});
     fields->SetStretchColumns({1, 2});
+    fields->SetShrinkToFit();  // the Diff marks stay in view
     QComboBox* chooser = b.Combo("ComboBox1");
     split->addWidget(layout::Stack({b.Label(tp.lblFieldNames), fields, chooser}, 1));
     split->setStretchFactor(0, 1);

@@ -260,10 +260,10 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     lblRecCount.Caption = std::to_string(counts_.records);
     const std::string source_utf8 = text::Cp1251ToUtf8(source_name);
     for (const source::SourceWarning& w : src.Warnings()) {
-        warnings_.Add(source_utf8,
-                      WindowAdvice ? source::WindowWarningText(w, source_utf8, src.CodePage())
-                                   : w.text,
-                      w.data_loss);
+        warnings_.Add(
+            source_utf8,
+            WindowAdvice ? source::WindowWarningText(w, source_utf8, src.CodePage()) : w.text,
+            w.data_loss);
     }
 
     // A missing memo file stops the table before its first row unless the person chose to
@@ -526,7 +526,9 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
             if (!run_error) run_error = std::current_exception();
         }
     }
+    // The rate belongs to the bar: a figure left beside a finished copy reads as a live one.
     ProgressBar1.Visible = false;
+    lblRowsPerSecond.Caption.clear();
     query_.Close();
     query_.SourceCodePage.clear();
     if (!counts_.fatal) {

@@ -174,6 +174,13 @@ void TransferPage::EndFastLoad() {
     std::unique_ptr<dest::BulkLoad> bulk = std::move(bulk_);
     if (!bulk) return;
     ConnectionPause pause(*this);
+    // Building the indexes over every row and flushing can take a while: the window says so.
+    lblRowsPerSecond.Caption = "Building indexes ...";
+    host_.ProcessEvents();
+    struct Said {
+        Label& label;
+        ~Said() { label.Caption.clear(); }
+    } said{lblRowsPerSecond};
     bulk->End();
     RecordFastLoad({}, false, {});  // only once all is back: a failure keeps the record
 }

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -109,6 +110,28 @@ TEST(GuiLayout, AWiderWindowWidensTheGridsTextColumns) {
         total += grid->columnWidth(col);
     EXPECT_LE(total, grid->viewport()->width());
     EXPECT_GT(total, grid->viewport()->width() - 8) << "the columns fill the grid";
+}
+
+TEST(GuiLayout, TheNarrowColumnsAreWholeAtTheStartSize) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    f.WalkTo(1);
+    // The Tables page: Use and Code page end inside the view, the names give up the room.
+    auto* tables = f.Find<gui::GridView>("sgrTables");
+    QTest::qWait(10);
+    EXPECT_LE(tables->columnViewportPosition(TablesPage::kCodePage) +
+                  tables->columnWidth(TablesPage::kCodePage),
+              tables->viewport()->width());
+    EXPECT_EQ(tables->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
+    const QFontMetrics metrics(tables->horizontalHeader()->font());
+    EXPECT_GE(tables->columnWidth(TablesPage::kCodePage),
+              metrics.horizontalAdvance(QStringLiteral("Code page")));
+    // The Domains page: the longest type name fits its column.
+    f.Click("btnNext");
+    ASSERT_EQ(f.Page(), 2);
+    auto* domains = f.Find<gui::GridView>("sgrDomains");
+    EXPECT_GE(domains->columnWidth(DomainsPage::kType),
+              domains->fontMetrics().horizontalAdvance(QStringLiteral("DOUBLE PRECISION")) + 8);
 }
 
 }  // namespace

@@ -256,7 +256,8 @@ TEST(GuiWalk, AllSixPagesOverParadoxTables) {
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(f.Find<QPushButton>("btnPrev")->isEnabled());
     EXPECT_EQ(f.Find<QLabel>("lblRecCount")->text(), "20");
-    EXPECT_TRUE(f.Find<QLabel>("lblRowsPerSecond")->text().endsWith(QStringLiteral(" rows/s")))
+    EXPECT_TRUE(f.Find<QLabel>("lblRowsPerSecond")->text().isEmpty())
+        << "the rate goes with the bar: "
         << f.Find<QLabel>("lblRowsPerSecond")->text().toStdString();
     const std::vector<std::string> texts = f.boxes->Texts();
     ASSERT_EQ(texts.size(), 3u);

@@ -116,13 +116,17 @@ TEST(Transfer, CopiesEveryRecordCommittingEveryTenRows) {
     m.ToCreating();
     m.Execute();
     std::vector<int> positions;
-    m.host.on_process_events = [&] { positions.push_back(m.w().transfer.ProgressBar1.Position); };
+    std::string rate;
+    m.host.on_process_events = [&] {
+        positions.push_back(m.w().transfer.ProgressBar1.Position);
+        rate = m.w().transfer.lblRowsPerSecond.Caption;
+    };
     TransferCounts c = m.Transfer("T.DB");
     EXPECT_EQ(positions, (std::vector<int>{10, 20, 25})) << "the bar reaches the last row";
     EXPECT_EQ(m.w().transfer.ProgressBar1.Max, 25);
-    EXPECT_FALSE(m.w().transfer.ProgressBar1.Visible);
-    const std::string& rate = m.w().transfer.lblRowsPerSecond.Caption;
     EXPECT_TRUE(rate.size() > 7 && rate.substr(rate.size() - 7) == " rows/s") << rate;
+    EXPECT_FALSE(m.w().transfer.ProgressBar1.Visible);
+    EXPECT_EQ(m.w().transfer.lblRowsPerSecond.Caption, "") << "the rate goes with the bar";
     EXPECT_EQ(c.inserted, 25);
     EXPECT_EQ(c.failed, 0);
     EXPECT_EQ(m.host.questions, (std::vector<std::string>{"Copy 25 records from T.DB to T ?",
@@ -168,11 +172,18 @@ TEST(Transfer, FastLoadFillsOnlyAnEmptiedTableAndPutsTheDatabaseBack) {
     m.host.errors.clear();
 
     std::vector<int> positions;
-    m.host.on_process_events = [&] { positions.push_back(m.w().transfer.ProgressBar1.Position); };
+    std::vector<std::string> said;
+    m.host.on_process_events = [&] {
+        positions.push_back(m.w().transfer.ProgressBar1.Position);
+        said.push_back(m.w().transfer.lblRowsPerSecond.Caption);
+    };
     c = m.Transfer("T.DB");
     EXPECT_EQ(c.inserted, 25);
     EXPECT_TRUE(m.host.errors.empty()) << m.host.errors.front();
-    EXPECT_EQ(positions, std::vector<int>{25}) << "no commit before the 10,000th row";
+    // No commit before the 10,000th row: the last row, then the indexes being built.
+    EXPECT_EQ(positions, (std::vector<int>{25, 25}));
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], "Building indexes ...");
     EXPECT_EQ(m.Select("select mon$forced_writes from mon$database")[0][0], "1");
     EXPECT_EQ(m.Select("select count(*), sum(coalesce(rdb$index_inactive, 0)) from rdb$indices "
                        "where rdb$relation_name = 'T'"),
