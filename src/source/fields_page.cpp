@@ -61,8 +61,8 @@ FieldsPage::FieldsPage(TTableDataList& tables, TFieldDataList& fields, TIndexDat
     sgrFields = Grid(11, 2);
     sgrFields.Name = "sgrFields";
     sgrFields.EditableCells = true;
-    // The source type and table are shown for reference: a field's type is its domain's.
-    sgrFields.ReadOnlyCols = {kType, kTableName};
+    // The source type, table and rules are shown for reference: a field's type is its domain's.
+    sgrFields.ReadOnlyCols = {kType, kTableName, kRules};
     sgrFields.ColumnsResizable = true;
     sgrFields.SetHeaders({"\xE2\x84\x96", "Field Name", "Domain Name", "Type", "Size", "Scale",
                           "not Null", "Key", "Check", "Tables", "Rules"});

@@ -316,7 +316,8 @@ TEST(FieldsPage, DoubleClicksAndChoosers) {
     f.page.sgrFieldsFocusCell(3, 4);
     EXPECT_FALSE(f.page.cbxDomainName.Visible);
     EXPECT_FALSE(f.type_chooser.Visible);
-    EXPECT_EQ(g.ReadOnlyCols, (std::vector<int>{FieldsPage::kType, FieldsPage::kTableName}));
+    EXPECT_EQ(g.ReadOnlyCols,
+              (std::vector<int>{FieldsPage::kType, FieldsPage::kTableName, FieldsPage::kRules}));
     g.Row = 4;
     f.page.cbxDomainName.Text = "D_NAME";
     f.page.cbxDomainNameChange();
