@@ -2,10 +2,11 @@
 // Paradox table of N mixed-type records (text, integer, number, money, BCD, date, timestamp,
 // logical, memo) with the test writer, then times, each into a fresh embedded database whose
 // table the migration itself created:
-//   - dorvask-cli migrate with its commit every 10 rows, row by row (--batch 1) and as it
-//     sends by default, and with --bulk (against a bare loader in one transaction with forced
-//     writes off, as --bulk loads, and against the engine's own INSERT INTO ... SELECT of the
-//     same rows, the limit of any loader);
+//   - dorvask-cli migrate with its commit every 10 rows, as it sends by default (every row
+//     alone) and in blocks of rows as a server takes them (--batch 250), and with --bulk
+//     (against a bare loader in one transaction with forced writes off, as --bulk loads, and
+//     against the engine's own INSERT INTO ... SELECT of the same rows, the limit of any
+//     loader);
 //   - a bare loader on the Firebird client API with the same commit policies;
 // with forced writes off (N rows) and on (--fw-rows rows, default N). Prints rows/s, the
 // copy/bare ratios and the migration's peak resident memory.
@@ -98,7 +99,8 @@ void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows) 
 
         const double bare10 = BareRow(d, source, "bare loader, commit every 10", 10);
         if (batch)
-            MigrateRow(d, source, "migrate --batch 1, commit every 10", bare10, {"--batch", "1"});
+            MigrateRow(d, source, "migrate --batch 250, commit every 10", bare10,
+                       {"--batch", "250"});
         MigrateRow(d, source, "migrate, commit every 10", bare10, {});
         const double bare1 = BareRow(d, source, "bare loader, one transaction", 0);
         if (!bulk) continue;
@@ -107,8 +109,10 @@ void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows) 
         const double bare_off = forced ? BareRow({work, shape, name, db, false}, source,
                                                  "bare loader, one transaction, fw off", 0)
                                        : bare1;
-        if (batch)
-            MigrateRow(d, source, "migrate --bulk --batch 1", bare_off, {"--bulk", "--batch", "1"});
+        if (batch) {
+            MigrateRow(d, source, "migrate --bulk --batch 250", bare_off,
+                       {"--bulk", "--batch", "250"});
+        }
         const Measure b =
             MigrateRow(d, source, "migrate --bulk (vs one transaction)", bare_off, {"--bulk"});
         Row("migrate --bulk, whole program", b.whole_rows_per_s, bare_off, 0);
