@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "model/error_lines.h"
 #include "model/records.h"
 #include "model/text.h"
 #include "source/ascii/ascii_table.h"
@@ -68,8 +69,9 @@ std::vector<Entry> ListDirectory(const fs::path& dir) {
             format = Format::Paradox;
         else if (ext == ".DBF")
             format = Format::Dbase;
-        else if (ext == ".TXT" && schemas.count(text::UpperLatin(p.stem().string())))
-            format = Format::Ascii;
+        else if (ext == ".TXT" && schemas.count(text::UpperLatin(p.stem().string())) &&
+                 ReadErrorFileContent(dir / f) != ErrorFileContent::ErrorLines)
+            format = Format::Ascii;  // an error file of an earlier copy is no table
         if (format != Format::None) out.push_back({f, format});
     }
     return out;

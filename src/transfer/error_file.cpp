@@ -1,9 +1,13 @@
 #include "transfer/error_file.h"
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+
+#include "model/error_lines.h"
+#include "model/text.h"
 
 namespace dorvask {
 
@@ -11,28 +15,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kMarker = " Insert Error with Key: ";
-constexpr const char* kEmptiedMarker = " Value Emptied with Key: ";
-
-bool IsErrorLine(const std::string& line) {
-    std::size_t i = 0;
-    while (i < line.size() && line[i] == ' ')
-        ++i;
-    const std::size_t digits = i;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9')
-        ++i;
-    if (i == digits) return false;
-    const auto marked = [&](const char* marker) {
-        return line.compare(i, std::char_traits<char>::length(marker), marker) == 0;
-    };
-    return (marked(kMarker) || marked(kEmptiedMarker)) && !line.empty() && line.back() == '\r';
-}
-
 bool SameDirectory(const fs::path& a, const fs::path& b) {
     if (b.empty()) return false;
     std::error_code ec;
     return fs::equivalent(a, b, ec);
 }
+
+// The files of the source directory by their names in capitals, each with its name as it is.
+// A name that differs from one of them in letter case alone, or a .TXT name beside a schema of
+// its stem, would be read as a table by the next listing.
+class SourceNames {
+  public:
+    explicit SourceNames(const fs::path& dir) {
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            names_.emplace(text::UpperLatin(it->path().filename().string()),
+                           it->path().filename().string());
+    }
+    bool TakenForTable(const std::string& file) const {
+        const std::string upper = text::UpperLatin(file);
+        const auto [first, last] = names_.equal_range(upper);
+        for (auto it = first; it != last; ++it)
+            if (it->second != file) return true;
+        const std::string stem = upper.substr(0, upper.size() - 4);
+        return names_.count(stem + ".SCH") > 0;
+    }
+
+  private:
+    std::multimap<std::string, std::string> names_;
+};
 
 }  // namespace
 
@@ -47,13 +58,7 @@ std::string ErrorFileName(const std::string& table) {
 }
 
 bool LooksLikeErrorFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!IsErrorLine(line)) return false;
-    }
-    return in.eof();
+    return ReadErrorFileContent(file) != ErrorFileContent::Other;
 }
 
 std::string ChooseErrorFileName(const std::string& table, const fs::path& source_dir,
@@ -62,11 +67,13 @@ std::string ChooseErrorFileName(const std::string& table, const fs::path& source
     const std::string plain = ErrorFileName(table);
     const std::string stem = plain.substr(0, plain.size() - 4);
     const bool in_source_dir = SameDirectory(dir.empty() ? fs::current_path() : dir, source_dir);
+    const SourceNames source_names(in_source_dir ? source_dir : fs::path());
     for (int n = 0;; ++n) {
         const std::string file =
             n == 0 ? plain : stem + ".errors" + (n > 1 ? std::to_string(n) : "") + ".TXT";
         const std::string name = dir.empty() ? file : (dir / file).string();
         if (in_use && in_use(name)) continue;
+        if (in_source_dir && source_names.TakenForTable(file)) continue;
         std::error_code ec;
         const fs::file_status status = fs::symlink_status(name, ec);
         if (!fs::exists(status)) return name;
@@ -87,11 +94,11 @@ std::string RowNumber(std::int64_t row) {
 }  // namespace
 
 std::string ErrorLine(std::int64_t row, const std::string& key_text) {
-    return RowNumber(row) + kMarker + key_text;
+    return RowNumber(row) + std::string(kInsertErrorMarker) + key_text;
 }
 
 std::string EmptiedLine(std::int64_t row, const std::string& key_text, const std::string& detail) {
-    return RowNumber(row) + kEmptiedMarker + key_text + " " + detail;
+    return RowNumber(row) + std::string(kEmptiedValueMarker) + key_text + " " + detail;
 }
 
 std::string ErrorFile::PlannedName() const {

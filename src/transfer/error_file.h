@@ -24,7 +24,9 @@ bool LooksLikeErrorFile(const std::filesystem::path& file);
 // empty): the plain name unless that file exists and is not an earlier error file or lies in
 // `source_dir` (the directory the run reads); then the first free or earlier-error-file name
 // of TABLE.errors.TXT, TABLE.errors2.TXT, ... With a `dir` the name includes it. A name for
-// which `in_use` says true (a file another copy of this run writes) is passed over.
+// which `in_use` says true (a file another copy of this run writes) is passed over, and so is,
+// in the source directory, a name that a listing would take for a table: one that differs
+// from a file there in letter case alone, or one beside a schema of its name.
 std::string ChooseErrorFileName(const std::string& table, const std::filesystem::path& source_dir,
                                 const std::filesystem::path& dir = {},
                                 const std::function<bool(const std::string&)>& in_use = {});

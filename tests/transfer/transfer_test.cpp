@@ -577,44 +577,49 @@ TEST(Transfer, CyrillicTextArrivesReadable) {
     }
 }
 
-TEST(Transfer, TheErrorFileNeverReplacesAFileItDidNotWrite) {
+TEST(Transfer, TheErrorFileNeverReplacesAFileItDidNotWriteNorBecomesATable) {
     const std::string earlier = "     1 Insert Error with Key: \"1\"\r\n";
     const std::string ascii_rows = "1,\"a\"\r\n2,\"b\"\r\n";
     struct Case {
         const char* what;
-        bool ascii_source_in_cwd;
+        std::string ascii_table;  // the ASCII table read from the current directory; empty: none
         std::string file_before;  // T.TXT in the current directory; empty: none
         std::string written;      // the error file's name
     };
     for (const Case& c : {
-             Case{"no file of that name", false, "", "T.TXT"},
-             Case{"a file of the user", false, "keep me\n", "T.errors.TXT"},
-             Case{"an earlier run's error file", false, earlier, "T.TXT"},
-             Case{"the ASCII table being read", true, ascii_rows, "T.errors.TXT"},
+             Case{"no file of that name", "", "", "T.TXT"},
+             Case{"a file of the user", "", "keep me\n", "T.errors.TXT"},
+             Case{"an earlier run's error file", "", earlier, "T.TXT"},
+             Case{"the ASCII table being read", "T.TXT", ascii_rows, "T.errors.TXT"},
+             // T.TXT beside t.sch would be listed as a table on the next run.
+             Case{"the table in small letters", "t.txt", "", "T.errors.TXT"},
          }) {
-        Migration m(c.ascii_source_in_cwd);
-        if (c.ascii_source_in_cwd) {
-            testkit::WriteFile(m.src / "T.SCH",
+        Migration m(!c.ascii_table.empty());
+        if (!c.ascii_table.empty()) {
+            const std::string stem = c.ascii_table.substr(0, 2);
+            testkit::WriteFile(m.src / (stem + (stem == "t." ? "sch" : "SCH")),
                                "[T]\r\nFiletype=VARYING\r\nDelimiter=\"\r\nSeparator=,\r\n"
                                "CharSet=ascii\r\nField1=ID,Float,20,04,00\r\n"
                                "Field2=NAME,Char,10,00,20\r\n");
+            if (c.file_before.empty()) testkit::WriteFile(m.src / c.ascii_table, ascii_rows);
         } else {
             m.Table("T.DB", IdName(), Numbered(2));
         }
         if (!c.file_before.empty()) testkit::WriteFile(m.dir / "T.TXT", c.file_before);
         m.ToCreating();
         m.Execute("CREATE TABLE T (ID INTEGER);");  // every row fails
-        TransferCounts counts = m.Transfer(c.ascii_source_in_cwd ? "T.TXT" : "T.DB");
+        TransferCounts counts = m.Transfer(c.ascii_table.empty() ? "T.DB" : c.ascii_table);
         EXPECT_EQ(counts.failed, 2) << c.what;
         EXPECT_EQ(counts.error_file, c.written) << c.what;
-        const std::string keys[2] = {c.ascii_source_in_cwd ? "a" : "1",
-                                     c.ascii_source_in_cwd ? "b" : "2"};
+        const std::string keys[2] = {c.ascii_table.empty() ? "1" : "a",
+                                     c.ascii_table.empty() ? "2" : "b"};
         EXPECT_EQ(testkit::ReadFile(m.dir / c.written),
                   "     1 Insert Error with Key: \"" + keys[0] +
                       "\"\r\n     2 Insert Error with Key: \"" + keys[1] + "\"\r\n")
             << c.what;
         if (c.written != "T.TXT") {
-            EXPECT_EQ(testkit::ReadFile(m.dir / "T.TXT"), c.file_before) << c.what;
+            const bool kept = std::filesystem::exists(m.dir / "T.TXT");
+            EXPECT_EQ(kept ? testkit::ReadFile(m.dir / "T.TXT") : "", c.file_before) << c.what;
         }
         EXPECT_EQ(m.Report().back(),
                   "Look for records with errors in file " + (m.dir / c.written).string())

@@ -53,6 +53,25 @@ TEST(DesktopEngine, NamesFromFilesAreFoundAndCarryNoControlCharacters) {
               "two_lines.dbf");
 }
 
+TEST(DesktopEngine, AnErrorFileOfAnEarlierCopyIsNoTable) {
+    testkit::TempDir dir;
+    testkit::WriteFile(dir / "t.sch",
+                       "[t]\r\nFiletype=VARYING\r\nDelimiter=\"\r\nSeparator=,\r\n"
+                       "CharSet=ascii\r\nField1=N,LongInt,11,00,00\r\n");
+    testkit::WriteFile(dir / "t.txt", "1\r\n2\r\n");
+    // What a copy of t.txt into T writes when the source directory is the current one.
+    testkit::WriteFile(dir / "T.TXT",
+                       "     2 Insert Error with Key: \r\n"
+                       "     3 Value Emptied with Key:  field N: \"x\"\r\n");
+    DesktopEngine engine({}, Aliases(fs::path()));
+    SourceId source{SourceId::Kind::Directory, dir.path().string()};
+    EXPECT_EQ(engine.TableNames(source), std::vector<std::string>{"t.txt"});
+
+    // Rows of a table that merely begin like one are a table.
+    testkit::WriteFile(dir / "T.TXT", "     2 Insert Error with Key: \r\n7\r\n");
+    EXPECT_EQ(engine.TableNames(source), (std::vector<std::string>{"T.TXT", "t.txt"}));
+}
+
 TEST(DesktopEngine, CodePageForOneTableWinsOverTheOneForAll) {
     testkit::TempDir dir;
     WriteTable(dir / "a.dbf", "\xE0");  // cp1251 а, cp866 р
