@@ -118,6 +118,8 @@ bool AsciiCompatible(const char* name) {
 
 namespace {
 
+thread_local std::int64_t replaced_characters = 0;
+
 // `replacement` stands for what cannot be converted; without one, that raises.
 std::string ConvertWith(std::string_view input, const char* from, const char* to,
                         const std::string_view* replacement) {
@@ -168,6 +170,7 @@ std::string ConvertWith(std::string_view input, const char* from, const char* to
             in += skip;
             in_left -= skip;
             out.append(*replacement);
+            ++replaced_characters;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
             continue;
         }
@@ -186,6 +189,10 @@ std::string ConvertWith(std::string_view input, const char* from, const char* to
 std::string Convert(std::string_view input, const char* from, const char* to,
                     std::string_view replacement) {
     return ConvertWith(input, from, to, &replacement);
+}
+
+std::int64_t ReplacedCharacters() {
+    return replaced_characters;
 }
 
 std::string ConvertExactly(std::string_view input, const char* from, const char* to) {

@@ -5,6 +5,7 @@
 // cp1251 to UTF-8 where a person sees the text.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ std::string TrimBlanks(std::string_view s);
 // code page name.
 std::string Convert(std::string_view input, const char* from, const char* to,
                     std::string_view replacement = "?");
+
+// The characters Convert has replaced (or dropped) on the calling thread so far. A reader
+// decodes a value on the thread that asks for it, so the rise over one read is what that
+// value lost.
+std::int64_t ReplacedCharacters();
 
 // As Convert, but a byte sequence the source code page does not define, or a character the
 // target cannot hold, raises std::runtime_error naming it: for values, where a replaced

@@ -259,6 +259,7 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     }
     lblRecCount.Caption = std::to_string(counts_.records);
     const std::string source_utf8 = text::Cp1251ToUtf8(source_name);
+    const std::string source_codepage = src.CodePage();  // for the closing steps' warning
     for (const source::SourceWarning& w : src.Warnings()) {
         warnings_.Add(
             source_utf8,
@@ -443,7 +444,9 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                     }
                     Value v;
                     try {
+                        const std::int64_t replaced = text::ReplacedCharacters();
                         v = src.GetValue(i);
+                        counts_.replaced_characters += text::ReplacedCharacters() - replaced;
                     } catch (const source::ValueError& e) {
                         if (is_key) r->key_cut = true;
                         if (!DamagedValuesAsNull(e.what())) throw;
@@ -565,6 +568,14 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                           "were copied empty (NULL)",
                       true);
     }
+    if (counts_.replaced_characters > 0) {
+        warnings_.Add(source_utf8,
+                      std::to_string(counts_.replaced_characters) +
+                          " characters of the values are not defined in the code page " +
+                          source_codepage +
+                          " and arrived as \"?\"; choose the table's own code page to keep them",
+                      true);
+    }
     const std::vector<Warning> table_warnings = warnings_.For(source_utf8);
     if (!table_warnings.empty()) {
         memReport.Lines.emplace_back("Warnings:");
@@ -578,7 +589,8 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     if (confirm) {
         // A copy that lost anything says what, with the warning icon.
         const bool whole = !run_error && !counts_.cancelled && counts_.failed == 0 &&
-                           counts_.emptied_values == 0 && counts_.lost_memo_values == 0;
+                           counts_.emptied_values == 0 && counts_.lost_memo_values == 0 &&
+                           counts_.replaced_characters == 0;
         if (whole) {
             host_.ShowMessage(totals);
         } else {

@@ -43,6 +43,9 @@ struct TransferCounts {
     bool cancelled = false;             // stopped after a commit on request
     std::int64_t lost_memo_values = 0;  // values of a missing memo file copied as NULL
     std::int64_t emptied_values = 0;    // damaged values copied as NULL (their rows arrived)
+    // Characters of the values read that the table's code page does not define: each was
+    // read as "?".
+    std::int64_t replaced_characters = 0;
 };
 
 // What the copy does when a table's memo file is missing.

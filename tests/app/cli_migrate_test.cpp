@@ -53,6 +53,27 @@ TEST(MigrateCommand, ADamagedValueInTheFirstRecordCostsItsRowOrArrivesAsNull) {
     EXPECT_EQ(r.status, 2);
 }
 
+TEST(MigrateCommand, CharactersTheCodePageLacksAreCountedAndWarnedOf) {
+    MigrateRun run;
+    // 0x98 is the one byte cp1251 leaves undefined.
+    testkit::DbfWriter w({0x03, 0xC9, 0, {{"NAME", 'C', 10}}});
+    w.Add({"a\x98\x98"});
+    w.Add({"ok"});
+    w.Add({"b\x98"});
+    w.Write(run.src / "T.DBF");
+    testkit::ProgramResult r = run.Migrate({});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(Row("T.DBF", 3, 3)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("T.DBF: 3 characters of the values are not defined in the code page "
+                         "CP1251 and arrived as \"?\""),
+              std::string::npos)
+        << r.out;
+
+    // A code page that defines them all is a clean copy.
+    r = run.Migrate({"--codepage", "866"}, false);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 TEST(MigrateCommand, ChecksTheSourceAndTheDatabaseBeforeCreatingAnything) {
     struct Case {
         const char* what;
@@ -195,7 +216,8 @@ TEST(MigrateCommand, OddTableNamesNeverStopTheRun) {
     }
     const std::string ini = testkit::ReadFile(run.dir / "migrate.ini");
     EXPECT_NE(ini.find("Name0=A[1].DB\r\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("[A/5B1/5D.DB]\r\nUse=true\r\nField0=\"ID\",ftInteger"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[A/5B1/5D.DB]\r\nUse=true\r\nField0=\"ID\",ftInteger"), std::string::npos)
+        << ini;
     EXPECT_NE(ini.find("Table0=A[1].DB=A1\r\n"), std::string::npos) << ini;
 }
 

@@ -416,6 +416,7 @@ TEST(CliSource, UsageAndErrorsExitTwoWithAMessage) {
         {{"describe", dbase, "nosuch.dbf"}, "does not exist"},
         {{"dump", dbase, "dbase_8b.dbf", "extra"}, "unexpected"},
         {{"dump", "--codepage", "12345", dbase, "dbase_8b.dbf"}, "Unknown code page"},
+        {{"dump", "--codepage", "UTF-32", dbase, "dbase_8b.dbf"}, "cannot be a table's"},
         {{"dump", "--blobs=base64", dbase, "dbase_8b.dbf"}, "--blobs"},
         {{"tables", "--frobnicate", dbase}, "unknown option"},
         {{"tables", "/no/such/directory"}, "/no/such/directory"},

@@ -1,5 +1,6 @@
 #include "source/dbase/code_pages.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <stdexcept>
@@ -218,6 +219,43 @@ bool IconvKnows(const std::string& name) {
     }
 }
 
+// The double-byte code pages desktop tables were written in (Japanese, Simplified and
+// Traditional Chinese, Korean), under the names iconv knows them by, and UTF-8, which newer
+// programs write.
+constexpr std::array<std::string_view, 19> kMultiByteTablePages = {
+    "CP932", "SHIFT_JIS", "SHIFT-JIS", "SJIS",  "MS_KANJI", "WINDOWS-31J", "CP936",
+    "GBK",   "GB2312",    "EUC-CN",    "CP950", "BIG5",     "BIG-5",       "CP949",
+    "UHC",   "EUC-KR",    "UTF-8",     "UTF8",  "CP65001",
+};
+
+// A table's text keeps ASCII as it is and is either one byte a character or one of the
+// multi-byte pages above. UTF-16 and UTF-32, EBCDIC and 7-bit ASCII would turn every
+// letter into "?" or worse.
+bool HoldsTableText(const std::string& codepage) {
+    if (std::find(kMultiByteTablePages.begin(), kMultiByteTablePages.end(), codepage) !=
+        kMultiByteTablePages.end())
+        return true;
+    std::string probe;
+    for (char c = ' '; c <= '~'; ++c)
+        probe += c;
+    // The byte past ASCII makes the conversion go through iconv; what it stands for is dropped.
+    const std::string decoded = text::Convert(probe + '\xA0', codepage.c_str(), "UTF-8", "");
+    if (decoded.compare(0, probe.size(), probe) != 0) return false;
+    int defined = 0;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char byte = static_cast<char>(b);
+        try {
+            if (!text::ConvertExactly(std::string_view(&byte, 1), codepage.c_str(), "UTF-8")
+                     .empty())
+                ++defined;
+        } catch (const std::runtime_error&) {
+        }
+    }
+    // Single-byte pages define most of the upper half (ISO-8859-6 the fewest: 83); a byte that
+    // starts a sequence means nothing alone.
+    return defined >= 64;
+}
+
 // Short names of the desktop engine's language drivers whose code page their name does not
 // spell. Paradox "ascii" and "intl" are DOS tables; the ANSI ones are Windows tables.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kDriverNames = {{
@@ -282,6 +320,11 @@ std::string ResolveCodePage(std::string_view name) {
     if (resolved.empty() || !IconvKnows(resolved)) {
         throw SourceError("Unknown code page \"" + std::string(name) +
                           "\": give a number such as 866 or 1251, or a name such as CP866");
+    }
+    if (!HoldsTableText(resolved)) {
+        throw SourceError("The code page \"" + std::string(name) +
+                          "\" cannot be a table's: give a single-byte code page such as 866 or "
+                          "1251, or one of 932, 936, 949, 950 or UTF-8");
     }
     return resolved;
 }

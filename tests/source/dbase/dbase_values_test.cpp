@@ -5,6 +5,7 @@
 
 #include "model/text.h"
 #include "model/types.h"
+#include "source/dbase/code_pages.h"
 #include "source/dbase/dbase_table.h"
 #include "testkit/dbase_writer.h"
 #include "testkit/fixtures.h"
@@ -393,6 +394,24 @@ TEST(DbaseValues, CodePagesOfCyrillicAndCentralEuropeanTables) {
         auto t = WriteAndOpen(dir, w);
         EXPECT_EQ(t->CodePage(), c.expected_page);
         EXPECT_EQ(t->AsText(0), c.expected_text);
+    }
+}
+
+TEST(DbaseValues, OnlyCodePagesThatHoldATablesTextAreTaken) {
+    for (const char* taken : {"866", "cp1251", "KOI8-R", "10007", "ISO-8859-6", "874", "mazovia",
+                              "932", "936", "949", "950", "GBK", "big5", "UTF-8"}) {
+        EXPECT_NO_THROW(ResolveCodePage(taken)) << taken;
+    }
+    // Text in these becomes "?" or other letters throughout: UTF-16 and UTF-32 spend several
+    // bytes on every letter, 7-bit ASCII has none past Z, EBCDIC moves even the digits.
+    for (const char* refused : {"UTF-32", "UTF-16", "UCS-2", "ASCII", "UTF-7", "IBM037"}) {
+        try {
+            ResolveCodePage(refused);
+            ADD_FAILURE() << refused << " is taken";
+        } catch (const SourceError& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot be a table's"), std::string::npos)
+                << e.what();
+        }
     }
 }
 
