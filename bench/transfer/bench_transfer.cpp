@@ -132,8 +132,15 @@ int main(int argc, char** argv) {
     std::int64_t rows = 1000000, fw_rows = -1, relay_rows = -1;
     int jobs_tables = 0, relay_us = 200;
     bool server = false;
+    const char* usage =
+        "usage: bench_transfer [--rows N] [--fw-rows N] [--jobs-tables T]\n"
+        "       bench_transfer --server [--rows N] [--relay-rows N] [--relay-us U]\n";
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
         if (option == "--server") {
             server = true;
             continue;
@@ -154,10 +161,7 @@ int main(int argc, char** argv) {
         } else if (option == "--relay-us") {
             relay_us = std::atoi(value);
         } else {
-            std::fprintf(stderr,
-                         "usage: bench_transfer [--rows N] [--fw-rows N] [--jobs-tables T]\n"
-                         "       bench_transfer --server [--rows N] [--relay-rows N] "
-                         "[--relay-us U]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
     }

@@ -66,11 +66,22 @@ void Database::Open() {
     if (text::TrimBlanks(DBName).empty()) throw DatabaseError("The database name is empty");
     CheckDialect(SQLDialect);
     std::vector<unsigned char> dpb = DatabaseParameterBlock(DBParams);
-    fb::Call([&](Firebird::ThrowStatusWrapper* status) {
-        fb::Ref<Firebird::IProvider> provider(fb::Master()->getDispatcher());
-        attachment_ = provider->attachDatabase(status, DBName.c_str(),
-                                               static_cast<unsigned>(dpb.size()), dpb.data());
-    });
+    try {
+        fb::Call([&](Firebird::ThrowStatusWrapper* status) {
+            fb::Ref<Firebird::IProvider> provider(fb::Master()->getDispatcher());
+            attachment_ = provider->attachDatabase(status, DBName.c_str(),
+                                                   static_cast<unsigned>(dpb.size()), dpb.data());
+        });
+    } catch (const DatabaseError& e) {
+        // The server's words name a lock and an engine instance; say what a person can do.
+        if (!e.OpenElsewhere()) throw;
+        throw DatabaseError("The database " + DBName +
+                                " is open in another program that reached it without a server "
+                                "(another migration, the wizard, isql): wait until it ends, or "
+                                "open the database through a server as HOST:PATH.\n" +
+                                e.what(),
+                            e.Codes(), e.SqlState());
+    }
     const std::string lc_ctype = DatabaseParameterValue(DBParams, "lc_ctype");
     code_page_ = UsableCodePage(lc_ctype);
     unicode_ = IsUnicodeCharset(lc_ctype);

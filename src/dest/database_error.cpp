@@ -37,6 +37,10 @@ bool DatabaseError::UnknownTable() const {
     return std::find(codes_.begin(), codes_.end(), isc_dsql_relation_err) != codes_.end();
 }
 
+bool DatabaseError::OpenElsewhere() const {
+    return std::find(codes_.begin(), codes_.end(), isc_already_opened) != codes_.end();
+}
+
 std::string ReasonLine(const std::string& message) {
     std::vector<std::string> lines;
     std::size_t start = 0;

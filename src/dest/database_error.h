@@ -27,6 +27,9 @@ class DatabaseError : public std::runtime_error {
     bool Fatal() const;
     // True when the statement named a table the database does not have.
     bool UnknownTable() const;
+    // True when another process holds the database file open through an engine of its own
+    // (an embedded connection), so this one cannot open it.
+    bool OpenElsewhere() const;
 
   private:
     std::vector<std::int64_t> codes_;

@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 
+#include "dest/database.h"
 #include "migrate_support.h"
 #include "source/paradox/px_format.h"
 #include "testkit/dbase_writer.h"
@@ -74,6 +75,33 @@ TEST(MigrateCommand, CharactersTheCodePageLacksAreCountedAndWarnedOf) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+TEST(MigrateCommand, AnEmptyPasswordFileOrADatabaseOpenElsewhereIsSaidPlainly) {
+    MigrateRun run;
+    run.Table(3);
+    ASSERT_EQ(run.Migrate({"--quiet"}).status, 0);
+    // A server checks the password: the file is refused before anything is reached.
+    for (const char* content : {"", "\n", "\r\nsecret\n"}) {
+        testkit::WriteFile(run.dir / "password", content);
+        testkit::ProgramResult r = testkit::RunIn(
+            run.dir.path(), {kCli, "migrate", "--source", run.src.string(), "--database",
+                             "localhost:" + (run.dir / "d.fdb").string(), "--password-file",
+                             (run.dir / "password").string()});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(Count(r.err, " is empty: its first line is the password"), 1u) << r.err;
+    }
+    // An embedded connection of this process holds the file with an engine of its own.
+    dest::Database held;
+    held.DBName = (run.dir / "d.fdb").string();
+    held.DBParams = {"user_name=SYSDBA"};
+    held.Open();
+    testkit::ProgramResult r = run.Migrate({}, false);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(Count(r.err, "is open in another program that reached it without a server"), 1u)
+        << r.err;
+    held.Close();
+    EXPECT_EQ(run.Migrate({"--quiet"}, false).status, 0);
+}
+
 TEST(MigrateCommand, ChecksTheSourceAndTheDatabaseBeforeCreatingAnything) {
     struct Case {
         const char* what;
@@ -86,6 +114,8 @@ TEST(MigrateCommand, ChecksTheSourceAndTheDatabaseBeforeCreatingAnything) {
     for (const Case& c : {
              Case{"an empty source", false, "src", true, "has no tables"},
              Case{"a missing source", false, "nowhere", true, "does not exist"},
+             Case{"a table given as the source", true, "src/T.DB", true,
+                  "is a file, not a directory"},
              Case{"a missing database", true, "src", false, "use --create to make it"},
              Case{"a page size Firebird 3 does not make", true, "src", true,
                   "Page size 1024 is not one Firebird 3 makes", "1024"},
@@ -257,10 +287,11 @@ TEST(MigrateCommand, BulkPutsForcedWritesAndIndexesBackAlsoAfterAFailingTable) {
 TEST(MigrateCommand, CommitEveryTakesAWholeNumberOfRows) {
     MigrateRun run;
     run.Table(25);
-    for (const char* wrong : {"0", "-3", "ten", "5x", ""}) {
+    for (const char* wrong : {"0", "-3", "ten", "5x", "", "2147483648", "99999999999"}) {
         testkit::ProgramResult r = run.Migrate({"--commit-every", wrong});
         EXPECT_EQ(r.status, 2) << wrong;
-        EXPECT_EQ(Count(r.err, "--commit-every needs a whole number of rows of at least 1"), 1u)
+        EXPECT_EQ(Count(r.err, "--commit-every needs a whole number of rows from 1 to 2147483647"),
+                  1u)
             << wrong << "\n"
             << r.err;
         EXPECT_FALSE(fs::exists(run.dir / "d.fdb")) << wrong;

@@ -174,14 +174,16 @@ std::optional<int> WholeNumber(const std::string& text, int low, int high) {
     return n;
 }
 
-// --commit-every N and --batch N: a whole number of at least 1; 0 leaves the copy's own rule.
+// --commit-every N and --batch N: a whole number of rows that an int holds; 0 leaves the
+// copy's own rule.
 int RowsOption(const Args& args, const char* option) {
     const auto value = args.Value(option);
     if (!value) return 0;
     const auto n = WholeNumber(*value, 1, std::numeric_limits<int>::max());
     if (!n) {
-        throw UsageError(std::string("--") + option +
-                         " needs a whole number of rows of at least 1, not '" + *value + "'");
+        throw UsageError(std::string("--") + option + " needs a whole number of rows from 1 to " +
+                         std::to_string(std::numeric_limits<int>::max()) + ", not '" + *value +
+                         "'");
     }
     return *n;
 }
@@ -286,8 +288,14 @@ int Migrate(const Args& args) {
     db.upDDialect.Text = std::to_string(settings.dialect);
 
     // Nothing is created before the source is known to have tables.
-    if (!by_alias && !std::filesystem::is_directory(source_id.name))
+    if (!by_alias && !std::filesystem::is_directory(source_id.name)) {
+        std::error_code ec;
+        if (std::filesystem::exists(source_id.name, ec)) {
+            throw Stop("the source " + source_id.name +
+                       " is a file, not a directory: give the directory that holds the tables");
+        }
         throw Stop("the source directory " + source_id.name + " does not exist");
+    }
     std::vector<std::string> table_names;
     try {
         table_names = engine.TableNames(source_id);

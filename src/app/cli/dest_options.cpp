@@ -27,12 +27,16 @@ std::vector<OptionSpec> DestinationOptionSpecs() {
 
 namespace {
 
-std::string PasswordFromFile(const std::string& file) {
+std::string PasswordFromFile(const std::string& file, bool server) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw UsageError("cannot read the password file " + file);
     std::string line;
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A server checks the password, and an empty file is a mistake far more often than an
+    // empty password is meant; the embedded engine checks none.
+    if (line.empty() && server)
+        throw UsageError("the password file " + file + " is empty: its first line is the password");
     return line;
 }
 
@@ -54,7 +58,7 @@ dest::DestinationSettings DestinationSettingsFromArgs(const Args& args) {
     s.page_size = args.ValueOr("page-size", "");
     s.dialect = dest::DialectFromText(args.ValueOr("dialect", "3"));
     if (auto file = args.Value("password-file")) {
-        s.password = PasswordFromFile(*file);
+        s.password = PasswordFromFile(*file, dest::IsServerDatabase(s.database));
     } else if (const char* env = std::getenv("DORVASK_PASSWORD")) {
         s.password = env;
     } else {
