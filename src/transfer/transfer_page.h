@@ -77,6 +77,7 @@ class EmptyingError : public std::runtime_error {
 };
 
 class ErrorFile;
+struct CopyRun;
 
 // A destination table name for a statement: as it is when it is a plain upper-case
 // identifier, otherwise between double quotes with embedded quotes doubled.
@@ -208,8 +209,19 @@ class TransferPage {
     void StartProgress();
     void ShowProgress(std::int64_t rows, bool last = false);
 
+    // The copy of one table, step by step: open the source, empty the destination, begin a
+    // fast load of its own, prepare the INSERT, load the rows, close (commit, put back) and
+    // report.
     void RunCopy(std::int32_t t, const std::string& source_name, const std::string& dest_table,
                  bool confirm);
+    void OpenSourceTable(CopyRun& run, const std::string& source_name);
+    // Returns whether the table was emptied; raises EmptyingError when it could not be.
+    bool EmptyDestination(CopyRun& run, bool confirm);
+    void BeginOwnFastLoad(CopyRun& run, bool emptied);
+    void PrepareInsert(CopyRun& run);
+    void LoadRows(CopyRun& run);
+    void CloseCopy(CopyRun& run);
+    void ReportCopy(const CopyRun& run, bool confirm);
     void RowFailed(std::int64_t row, const std::string& key, const std::string& message,
                    ErrorFile& error_file, bool& error_file_failed, const std::string& source_utf8);
     // Runs `write` on the error file; its failure is told once a run, the copy goes on.

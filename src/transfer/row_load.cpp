@@ -1,0 +1,282 @@
+// The copy's load step: every record of the source table read into the prepared INSERT,
+// committed by the copy's rule, each failed row told in its order with its reason.
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "dest/batch_insert.h"
+#include "dest/database_error.h"
+#include "dest/transaction.h"
+#include "model/text.h"
+#include "model/types.h"
+#include "transfer/copy_run.h"
+#include "transfer/transfer_page.h"
+
+namespace dorvask {
+
+namespace {
+
+using source::Value;
+
+// Day -693592 is 2 January of year 1: every moment up to its end counts as "before year 1".
+constexpr double kLastOldDay = -693592;
+
+// Rows between two looks at the progress and the window's events when commits are rarer.
+constexpr std::int64_t kProgressEvery = 1000;
+
+// One value of the key text (cp1251): between double quotes, a long value cut to 20
+// characters and " ...".
+std::string KeyValue(const std::string& utf8) {
+    std::string value = text::Utf8ToCp1251(utf8);
+    if (value.size() > 24) value = value.substr(0, 20) + " ...";
+    return "\"" + value + "\"";
+}
+
+// The key text of a row from its key values: made only for a row that failed or lost a
+// value, so the copy spends nothing on it for the others.
+std::string KeyTextOf(const std::vector<Value>& key) {
+    std::string text;
+    for (const Value& v : key)
+        text += (text.empty() ? "" : ",") + KeyValue(source::FormatValue(v));
+    return text;
+}
+
+// A typed value in the source field's own form; the client converts it to the column's type.
+void SetTypedValue(dest::Param& p, const Value& v, bool empty_text_as_null) {
+    switch (v.kind) {
+        case Value::Kind::Integer:
+            p.SetInteger(v.integer);
+            break;
+        case Value::Kind::Boolean:
+            p.SetInteger(v.integer ? 1 : 0);
+            break;
+        case Value::Kind::Float:
+            p.SetFloat(v.real);
+            break;
+        case Value::Kind::Currency:
+        case Value::Kind::Bcd:
+            if (v.text.empty()) {
+                p.SetFloat(v.real);
+            } else {
+                p.SetDecimal(v.text);
+            }
+            break;
+        case Value::Kind::Date:
+            p.SetDate(v.real);
+            break;
+        case Value::Kind::Time:
+            p.SetTime(v.real);
+            break;
+        case Value::Kind::DateTime:
+            p.SetDateTime(v.real);
+            break;
+        case Value::Kind::Binary:
+            p.SetBlob(v.text);
+            break;
+        case Value::Kind::Text:
+            if (v.text.empty() && empty_text_as_null) {
+                p.SetNull();
+            } else {
+                p.SetText(v.text);
+            }
+            break;
+        case Value::Kind::Null:
+            p.SetNull();
+            break;
+    }
+}
+
+// A row taken up and not yet told: waiting in the batch to be sent, or failed before it could
+// join it.
+struct PendingRow {
+    std::int64_t row = 0;
+    bool in_batch = false;
+    std::string failure;  // why it failed before it was sent
+    // Its key values as read, up to the first that could not be read, which ends the key as
+    // it ended the record.
+    std::vector<Value> key;
+    bool key_cut = false;
+    std::vector<source::ValueError> nulled;  // damaged values sent as NULL
+
+    void Reset(std::int64_t number) {
+        row = number;
+        in_batch = false;
+        failure.clear();
+        key.clear();
+        key_cut = false;
+        nulled.clear();
+    }
+    // A key field that has no column: read for the key alone.
+    void KeepKey(const source::SourceTable& src, int field) {
+        if (key_cut) return;
+        try {
+            key.push_back(src.GetValue(field));
+        } catch (const std::exception&) {
+            key_cut = true;
+        }
+    }
+};
+
+// The rows taken up since the last send, in order: those in the batch and those that failed
+// before they could join it. They are told in their order once the batch is sent, so the
+// report and the error file read as if every row went alone.
+class PendingRows {
+  public:
+    using Failed = std::function<void(const PendingRow&, const std::string& reason)>;
+    using Inserted = std::function<void(const PendingRow&)>;
+
+    PendingRow& Next(std::int64_t row) {
+        if (waiting_ == rows_.size()) rows_.emplace_back();
+        PendingRow& p = rows_[waiting_++];
+        p.Reset(row);
+        return p;
+    }
+    std::size_t Waiting() const { return waiting_; }
+
+    // Sends the batch and tells every waiting row. When the database fails, the rows that
+    // never reached it are still named before the error goes on.
+    void Send(dest::BatchInsert& batch, const Failed& failed, const Inserted& inserted) {
+        std::size_t told = 0;
+        try {
+            const auto& outcomes = batch.Send();
+            std::size_t next = 0;
+            for (; told < waiting_; ++told) {
+                const PendingRow& p = rows_[told];
+                const std::optional<std::string> failure =
+                    p.in_batch ? outcomes[next++] : std::optional<std::string>(p.failure);
+                if (failure) {
+                    failed(p, *failure);
+                } else {
+                    inserted(p);
+                }
+            }
+        } catch (...) {
+            for (; told < waiting_; ++told) {
+                if (!rows_[told].in_batch) failed(rows_[told], rows_[told].failure);
+            }
+            waiting_ = 0;
+            throw;
+        }
+        waiting_ = 0;
+    }
+
+  private:
+    std::vector<PendingRow> rows_;
+    std::size_t waiting_ = 0;
+};
+
+// Reads the current record's values into the batch's next row. A damaged value goes as NULL
+// when `as_null` allows it, else its error ends the row.
+void SetRowValues(CopyRun& run, PendingRow& r, bool empty_str_to_null,
+                  std::int64_t& replaced_characters,
+                  const std::function<bool(const std::string&)>& as_null) {
+    source::SourceTable& src = *run.src;
+    for (int i = 0; i < run.field_count; ++i) {
+        const bool is_key = run.key_field[static_cast<std::size_t>(i)];
+        const int param = run.param_of[static_cast<std::size_t>(i)];
+        if (param < 0) {
+            if (is_key) r.KeepKey(src, i);
+            continue;
+        }
+        Value v;
+        try {
+            const std::int64_t replaced = text::ReplacedCharacters();
+            v = src.GetValue(i);
+            replaced_characters += text::ReplacedCharacters() - replaced;
+        } catch (const source::ValueError& e) {
+            if (is_key) r.key_cut = true;
+            if (!as_null(e.what())) throw;
+            r.nulled.push_back(e);
+        }
+        if (is_key && !r.key_cut) r.key.push_back(v);
+        const std::uint8_t type = src.Type(i);
+        dest::Param p = run.batch->Params(param);
+        if (v.IsNull()) {
+            if (run.empty_text_for_null[static_cast<std::size_t>(i)]) {
+                p.SetText("");
+            } else {
+                p.SetNull();
+            }
+        } else if (run.dates_switch && (type == ftDate || type == ftDateTime) &&
+                   std::trunc(v.real) <= kLastOldDay) {
+            p.SetNull();
+        } else if (run.binary_switch && IsBinaryFieldType(type)) {
+            if (v.kind == Value::Kind::Text) {
+                p.SetTextBlob(v.text);  // memo text, readable in any character set
+            } else {
+                // The value already holds the stored bytes; reading the blob file a second
+                // time would double the copy's blob reads.
+                run.buffer.assign(v.text);
+                p.SetBlob(run.buffer);
+            }
+        } else {
+            SetTypedValue(p, v, empty_str_to_null && !is_key);
+        }
+    }
+}
+
+}  // namespace
+
+void TransferPage::LoadRows(CopyRun& run) {
+    source::SourceTable& src = *run.src;
+    dest::BatchInsert& batch = *run.batch;
+    const bool empty_str_to_null = chkEmptyStrToNull.Checked;
+    const std::function<bool(const std::string&)> as_null = [this](const std::string& what) {
+        return DamagedValuesAsNull(what);
+    };
+    const PendingRows::Failed failed = [&](const PendingRow& p, const std::string& reason) {
+        RowFailed(p.row, KeyTextOf(p.key), reason, run.error_file, run.error_file_failed,
+                  run.source_utf8);
+    };
+    const PendingRows::Inserted inserted = [&](const PendingRow& p) {
+        ++counts_.inserted;
+        for (const source::ValueError& e : p.nulled)
+            ValueEmptied(p.row, KeyTextOf(p.key), e, run.error_file, run.error_file_failed,
+                         run.source_utf8);
+    };
+    PendingRows pending;
+    auto send = [&] { pending.Send(batch, failed, inserted); };
+
+    for (src.First(); !src.Eof(); src.Next()) {
+        const std::int64_t row = ++counts_.read;
+        PendingRow* r = nullptr;
+        try {
+            const bool commit = row % run.rows_per_commit == 0;
+            // Long commit intervals still show progress, take a click and a stop.
+            const bool look = commit || row % kProgressEvery == 0;
+            if (commit || (look && StopRequested())) {
+                send();
+                transaction_.Commit();
+                run.committed = counts_.inserted;
+                if (StopRequested()) {
+                    --counts_.read;  // this row was not taken up
+                    counts_.cancelled = true;
+                    break;
+                }
+                if (!transaction_.Active()) transaction_.Start();
+            }
+            if (look) ShowProgress(row);
+            r = &pending.Next(row);
+            SetRowValues(run, *r, empty_str_to_null, counts_.replaced_characters, as_null);
+            batch.Add();
+            r->in_batch = true;
+            if (batch.Full()) send();
+        } catch (const dest::DatabaseError& e) {
+            // A broken connection or database fails every row after it: stop at once.
+            if (e.Fatal()) throw;
+            if (r == nullptr) r = &pending.Next(row);
+            r->failure = e.what();
+        } catch (const std::exception& e) {
+            if (r == nullptr) r = &pending.Next(row);
+            r->failure = e.what();
+        }
+        // A failed row with no row ahead of it in the batch is told at once.
+        if (pending.Waiting() > 0 && batch.Size() == 0) send();
+    }
+    send();
+    ShowProgress(counts_.read, true);  // the bar ends at the last row, not the last step
+}
+
+}  // namespace dorvask
