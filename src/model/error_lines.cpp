@@ -1,7 +1,11 @@
 #include "model/error_lines.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
+
+#include "model/regular_file.h"
 
 namespace dorvask {
 
@@ -27,22 +31,34 @@ bool IsErrorFileLine(std::string_view line) {
 }
 
 ErrorFileContent ReadErrorFileContent(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return ErrorFileContent::Other;
+    // A FIFO or a device under the name is no error file, and is never waited on.
+    const OpenedFile opened = OpenRegularFile(file);
+    if (opened.fd < 0) return ErrorFileContent::Other;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{opened.fd};
     std::string line;
     bool any = false;
-    // Read by hand so that a table of one endless line is never taken into memory whole.
-    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
-        if (c != '\n') {
-            if (line.size() == kLongestLine) return ErrorFileContent::Other;
-            line += static_cast<char>(c);
-            continue;
+    char buffer[1 << 16];
+    // Read in pieces so that a table of one endless line is never taken into memory whole.
+    for (;;) {
+        const ssize_t n = ::read(opened.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ErrorFileContent::Other;
+        if (n == 0) break;
+        for (const char c : std::string_view(buffer, static_cast<std::size_t>(n))) {
+            if (c != '\n') {
+                if (line.size() == kLongestLine) return ErrorFileContent::Other;
+                line += c;
+                continue;
+            }
+            if (!IsErrorFileLine(line)) return ErrorFileContent::Other;
+            line.clear();
+            any = true;
         }
-        if (!IsErrorFileLine(line)) return ErrorFileContent::Other;
-        line.clear();
-        any = true;
     }
-    if (!in.eof() || !line.empty()) return ErrorFileContent::Other;
+    if (!line.empty()) return ErrorFileContent::Other;
     return any ? ErrorFileContent::ErrorLines : ErrorFileContent::Empty;
 }
 

@@ -41,7 +41,7 @@ std::vector<Entry> ListDirectory(const fs::path& dir) {
     if (ec) {
         throw SourceError("Cannot read the directory " + dir.string() + ": " + ec.message());
     }
-    std::vector<std::string> files;
+    std::vector<std::string> files;  // every name there, whatever stands under it
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             throw SourceError("Cannot read the directory " + dir.string() + ": " + ec.message());
@@ -52,7 +52,12 @@ std::vector<Entry> ListDirectory(const fs::path& dir) {
         if (e2 == std::errc::permission_denied)
             throw FileAccessError("Cannot read the directory " + dir.string() + ": " +
                                   e2.message());
-        if (!e2 && fs::is_regular_file(status)) files.push_back(it->path().filename().string());
+        // A table's name on a FIFO, a directory or a link to nothing (an unmounted share) is
+        // listed all the same: opening it says what stands there, where passing it over
+        // would lose the table in silence.
+        std::error_code e3;
+        const bool link = fs::is_symlink(it->symlink_status(e3));
+        if ((!e2 && fs::exists(status)) || link) files.push_back(it->path().filename().string());
     }
     // A .TXT file is an ASCII table only when a schema of the same name stands beside it.
     std::map<std::string, bool> schemas;
@@ -85,6 +90,14 @@ fs::path DesktopEngine::Directory(const SourceId& source) const {
     return fs::path(source.name);
 }
 
+fs::path DesktopEngine::Folder(const SourceId& source) const {
+    try {
+        return Directory(source);
+    } catch (const std::exception&) {
+        return {};  // an alias the aliases file does not know holds no files
+    }
+}
+
 std::vector<std::string> DesktopEngine::TableNames(const SourceId& source) const {
     std::vector<std::string> names;
     for (const Entry& e : ListDirectory(Directory(source)))
@@ -96,6 +109,14 @@ std::vector<std::string> DesktopEngine::TableNames(const SourceId& source) const
 std::unique_ptr<SourceTable> DesktopEngine::OpenTable(const SourceId& source,
                                                       std::string_view table_name) const {
     fs::path dir = Directory(source);
+    // A table is a file of the source folder, named alone: a name from elsewhere (a
+    // description file) never reaches a file outside it.
+    if (table_name.empty() || table_name == "." || table_name == ".." ||
+        table_name.find('/') != std::string_view::npos ||
+        table_name.find('\0') != std::string_view::npos) {
+        throw SourceError("Table " + text::Cp1251ToUtf8(table_name) +
+                          " is not the name of a file in " + dir.string());
+    }
     // The source's own code pages win over the engine's.
     OpenOptions options = options_;
     if (!source.codepages.codepage.empty()) {

@@ -21,6 +21,7 @@ class DesktopEngine : public SourceEngine {
 
     // The directory a source names.
     std::filesystem::path Directory(const SourceId& source) const;
+    std::filesystem::path Folder(const SourceId& source) const override;
     const OpenOptions& Options() const { return options_; }
     void SetOptions(OpenOptions options) { options_ = std::move(options); }
 

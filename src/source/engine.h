@@ -4,6 +4,7 @@
 // UTF-8 (decoded from the table's own code page).
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -207,6 +208,12 @@ class SourceEngine {
     // Opens the named table (a name TableNames gave) of the source.
     virtual std::unique_ptr<SourceTable> OpenTable(const SourceId& source,
                                                    std::string_view table_name) const = 0;
+    // The folder that holds the source's files, whether a directory or an alias names it;
+    // empty when the source has none or it cannot be told.
+    virtual std::filesystem::path Folder(const SourceId& source) const {
+        return source.kind == SourceId::Kind::Directory ? std::filesystem::path(source.name)
+                                                        : std::filesystem::path();
+    }
 };
 
 }  // namespace dorvask::source

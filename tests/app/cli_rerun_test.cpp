@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <map>
@@ -190,19 +191,41 @@ TEST(MigrateRerun, ARunAfterAKilledFastLoadPutsTheDatabaseBackFirstAndSaysSo) {
 }
 
 TEST(MigrateRerun, AFileThatCannotBeReadIsAnErrorNamingIt) {
+    // What stands in the file's place: the file without rights, a FIFO (whose open would wait
+    // for a writer for ever), a directory, a link to a share that is not mounted.
+    enum Make { kNoRights, kFifo, kDirectory, kDanglingLink };
     struct Case {
         const char* what;
-        const char* file;  // made unreadable; the source folder itself when empty
+        const char* file;  // the source folder itself when empty
+        Make make;
         const char* told;
         bool database_made;
     };
     for (const Case& c : {
-             Case{"a table", "T.DB", "Cannot open {src}/T.DB: Permission denied", true},
-             Case{"a memo file", "M.MB", "Cannot open {src}/M.MB: Permission denied", true},
-             Case{"an index file", "T.X02", "Cannot open {src}/T.X02: Permission denied", true},
-             Case{"a dBase memo file", "D.DBT", "Cannot open {src}/D.DBT: Permission denied", true},
-             Case{"a folder that can be listed but not entered", "",
+             Case{"a table", "T.DB", kNoRights, "Cannot open {src}/T.DB: Permission denied", true},
+             Case{"a memo file", "M.MB", kNoRights, "Cannot open {src}/M.MB: Permission denied",
+                  true},
+             Case{"an index file", "T.X02", kNoRights, "Cannot open {src}/T.X02: Permission denied",
+                  true},
+             Case{"a dBase memo file", "D.DBT", kNoRights,
+                  "Cannot open {src}/D.DBT: Permission denied", true},
+             Case{"a folder that can be listed but not entered", "", kNoRights,
                   "Cannot read the directory {src}: Permission denied", false},
+             Case{"a FIFO as a memo file", "M.MB", kFifo,
+                  "{src}/M.MB cannot be read: not a regular file (a FIFO)", true},
+             Case{"a FIFO as an index file", "T.X02", kFifo,
+                  "{src}/T.X02 cannot be read: not a regular file (a FIFO)", true},
+             Case{"a FIFO as a dBase memo file", "D.DBT", kFifo,
+                  "{src}/D.DBT cannot be read: not a regular file (a FIFO)", true},
+             Case{"a FIFO as a table", "T.DB", kFifo,
+                  "{src}/T.DB cannot be read: not a regular file (a FIFO)", true},
+             Case{"a directory as a memo file", "M.MB", kDirectory,
+                  "{src}/M.MB cannot be read: not a regular file (a directory)", true},
+             Case{"a dangling link as a table", "T.DB", kDanglingLink,
+                  "{src}/T.DB cannot be read: no such file (a link to /nowhere/share/T.DB)", true},
+             Case{"a dangling link as a schema", "A.SCH", kDanglingLink,
+                  "{src}/A.SCH cannot be read: no such file (a link to /nowhere/share/A.SCH)",
+                  true},
          }) {
         MigrateRun run;
         run.Table(3);
@@ -211,15 +234,29 @@ TEST(MigrateRerun, AFileThatCannotBeReadIsAnErrorNamingIt) {
         dbf.Add({"1", std::string(600, 'b')});
         dbf.Write(run.src / "D.DBF");
         WriteNames(run.src / "OK.DB", 4, true);
-        const fs::path unreadable = *c.file ? run.src / c.file : run.src;
-        fs::permissions(unreadable, *c.file ? fs::perms::none : fs::perms::owner_read);
-        testkit::ProgramResult r =
-            testkit::RunningProgram(run.dir.path(),
-                                    {kCli, "migrate", "--source", run.src.string(), "--database",
-                                     (run.dir / "d.fdb").string(), "--create"},
-                                    true)
-                .Wait();
-        fs::permissions(unreadable, fs::perms::owner_all);
+        testkit::WriteFile(run.src / "A.TXT", "1,\"a\"\r\n");
+        testkit::WriteFile(run.src / "A.SCH",
+                           "[A]\r\nFiletype=VARYING\r\nDelimiter=\"\r\nSeparator=,\r\n"
+                           "CharSet=ascii\r\nField1=ID,Float,20,04,00\r\n"
+                           "Field2=NAME,Char,10,00,20\r\n");
+        const fs::path target = *c.file ? run.src / c.file : run.src;
+        if (c.make == kNoRights) {
+            fs::permissions(target, *c.file ? fs::perms::none : fs::perms::owner_read);
+        } else {
+            fs::remove(target);
+            if (c.make == kFifo) {
+                ASSERT_EQ(mkfifo(target.c_str(), 0600), 0) << c.what;
+            }
+            if (c.make == kDirectory) fs::create_directory(target);
+            if (c.make == kDanglingLink)
+                fs::create_symlink(fs::path("/nowhere/share") / c.file, target);
+        }
+        testkit::RunningProgram migrate(run.dir.path(),
+                                        {kCli, "migrate", "--source", run.src.string(),
+                                         "--database", (run.dir / "d.fdb").string(), "--create"},
+                                        true);
+        testkit::ProgramResult r = WaitAtMost(migrate, std::chrono::seconds(120));
+        if (c.make == kNoRights) fs::permissions(target, fs::perms::owner_all);
         std::string told = c.told;
         told.replace(told.find("{src}"), 5, run.src.string());
         EXPECT_EQ(r.status, 2) << c.what << "\n" << r.out << r.err;
@@ -230,6 +267,14 @@ TEST(MigrateRerun, AFileThatCannotBeReadIsAnErrorNamingIt) {
         EXPECT_NE(r.out.find("1 tables could not be copied"), std::string::npos) << c.what << "\n"
                                                                                  << r.out;
         EXPECT_EQ(RowCount((run.dir / "d.fdb").string(), "OK"), 4) << c.what;
+        if (c.make == kNoRights) continue;
+        // The proof does not pass a table it could not compare.
+        testkit::RunningProgram verify(run.dir.path(),
+                                       {kCli, "verify", "--source", run.src.string(), "--database",
+                                        (run.dir / "d.fdb").string()});
+        r = WaitAtMost(verify, std::chrono::seconds(60));
+        EXPECT_NE(r.status, 0) << c.what << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("not copied"), std::string::npos) << c.what << "\n" << r.out;
     }
 }
 

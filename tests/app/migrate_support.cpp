@@ -1,7 +1,10 @@
 #include "migrate_support.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "dest/database.h"
 #include "dest/query.h"
@@ -106,6 +109,29 @@ std::vector<std::string> SelectColumn(const std::string& database, const std::st
         values.push_back(q.FieldAsText(0));
     tr.Commit();
     return values;
+}
+
+testkit::ProgramResult WaitAtMost(testkit::RunningProgram& program, std::chrono::seconds limit) {
+    auto result = std::async(std::launch::async, [&program] { return program.Wait(); });
+    if (result.wait_for(limit) == std::future_status::ready) return result.get();
+    program.Signal(SIGKILL);
+    testkit::ProgramResult killed = result.get();
+    killed.status = -1;
+    killed.err += "\n(still running after " + std::to_string(limit.count()) + " seconds: killed)\n";
+    return killed;
+}
+
+void Execute(const std::string& database, const std::string& statement) {
+    dest::Database db;
+    dest::Transaction tr(db);
+    dest::Query q(db, tr);
+    db.DBName = database;
+    db.DBParams = {"user_name=SYSDBA"};
+    db.Open();
+    tr.Start();
+    q.SetText(statement);
+    q.Execute();
+    tr.Commit();
 }
 
 std::int64_t RowCount(const std::string& database, const std::string& table,

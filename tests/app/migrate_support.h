@@ -2,6 +2,7 @@
 // What the tests of dorvask-cli migrate share: the program, a source folder with a working
 // directory beside it, the summary's lines and the destination's state.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -33,6 +34,13 @@ struct MigrateRun {
     // dorvask-cli migrate of the source into d.fdb in the run's folder, with `extra` options.
     testkit::ProgramResult Migrate(std::vector<std::string> extra, bool create = true);
 };
+
+// Waits for the program's end, but no longer than `limit`: one still running then is killed,
+// and its result has the status -1 and says so in `err`.
+testkit::ProgramResult WaitAtMost(testkit::RunningProgram& program, std::chrono::seconds limit);
+
+// Runs one statement on the database over a connection of the test's own, and commits.
+void Execute(const std::string& database, const std::string& statement);
 
 // The destination's forced writes and whether each of its own indexes is active.
 struct DestinationState {

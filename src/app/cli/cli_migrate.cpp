@@ -258,13 +258,24 @@ int Migrate(const Args& args) {
     w.ForCommandLine();
     DatabasesPage& db = w.databases;
     Say say{json || quiet};
+    // A Ctrl+C before the copy ends the run at the next step, before anything more is changed.
+    auto obey = [&interruption](const char* when) {
+        if (interruption.Requested()) {
+            throw Stop(std::string("interrupted by ") + interruption.SignalName() + " " + when +
+                       ": no record was copied");
+        }
+    };
 
     // Databases page: the files first, since naming a description file reads its Init section.
     // Both default to the current directory, where the error files go as well.
     db.fedtSQLfile.Text = std::filesystem::absolute(args.ValueOr("sql", "migrate.sql")).string();
     w.Fire("fedtSQLfile", EventKind::Change);
     db.fedtINIfile.Text = std::filesystem::absolute(args.ValueOr("ini", "migrate.ini")).string();
+    host.TakeErrors();  // what the start said of a description file this run does not use
     w.Fire("fedtINIfile", EventKind::Change);
+    // A description file that is no such file stops the run before anything is changed.
+    if (std::vector<std::string> errors = host.TakeErrors(); !errors.empty())
+        throw Stop(errors.front(), true);
     source::SourceId source_id;
     if (by_alias) {
         w.Choose("rbtnAlias");
@@ -303,6 +314,7 @@ int Migrate(const Args& args) {
         throw Stop(std::string("the source cannot be read: ") + e.what());
     }
     if (table_names.empty()) throw Stop("the source " + source_id.name + " has no tables");
+    obey("while the source was listed");
 
     say << "Source       " << (by_alias ? "alias " : "") << source_id.name << "\n";
     std::string destination_line = "Destination  " + settings.database;
@@ -329,6 +341,7 @@ int Migrate(const Args& args) {
     say << destination_line << "\n";
     host.TakeMessages();
 
+    obey("before the tables were read");
     Press(w, host, "btnNext");  // Databases -> Tables
     if (auto list = args.Value("tables")) {
         std::vector<std::string> wanted = SplitList(*list);
@@ -375,8 +388,10 @@ int Migrate(const Args& args) {
     d.chkDNameCharLen.Checked = args.Has("char-length-name");
 
     Press(w, host, "btnNext");  // Tables -> Domains
+    obey("while the tables' fields were read");
     Press(w, host, "btnNext");  // Domains -> Fields
     Press(w, host, "btnNext");  // Fields -> Creating
+    obey("before the script");
 
     w.creating.chkCreateIndexes.Checked = !args.Has("no-indexes");
     if (args.Has("no-generators")) w.creating.chkCreateGenerators.Checked = false;
@@ -403,6 +418,7 @@ int Migrate(const Args& args) {
     }
     say << "\n";
 
+    obey("after the script");
     Press(w, host, "btnNext");  // Creating -> Transfer
     // Each table's destination is recorded before its first row goes in, so a run that does
     // not come to its end still tells the next one where every table went.
@@ -471,10 +487,7 @@ int Migrate(const Args& args) {
         host.TakeErrors();
     };
     callbacks.cancel = [&interruption] { return interruption.Requested(); };
-    if (interruption.Requested()) {
-        throw Stop(std::string("interrupted by ") + interruption.SignalName() +
-                   " before the copy: no record was copied");
-    }
+    obey("before the copy");
     if (bulk) {
         try {
             tp.BeginFastLoad(UsedDestinationTables(w.Tables));

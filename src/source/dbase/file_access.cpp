@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "model/regular_file.h"
 #include "model/text.h"
 #include "source/engine.h"
 
@@ -27,15 +28,15 @@ std::string LowerLatin(std::string s) {
 }  // namespace
 
 BinaryFile::BinaryFile(fs::path path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        throw FileAccessError("Cannot open " + path_.string() + ": " + std::strerror(errno));
-    }
+    OpenedFile opened = OpenRegularFile(path_);
+    if (opened.fd < 0) throw FileAccessError(opened.error);
+    fd_ = opened.fd;
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
         ::close(fd_);
         fd_ = -1;
-        throw SourceError("Cannot read " + path_.string() + ": it is not a regular file");
+        throw FileAccessError("Cannot read " + path_.string() + ": " + std::strerror(err));
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
 }
@@ -67,9 +68,16 @@ std::string BinaryFile::Read(std::uint64_t offset, std::size_t length,
                              std::string_view what) const {
     std::string out = ReadSome(offset, length);
     if (out.size() != length) {
+        // A file cut while it is read is told with the size it has now, beside the one it had.
+        struct stat st {};
+        const std::uint64_t now =
+            ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : size_;
         throw SourceError(path_.string() + " is truncated: " + std::string(what) + " needs " +
                           std::to_string(length) + " bytes at offset " + std::to_string(offset) +
-                          ", the file has " + std::to_string(size_));
+                          ", the file has " + std::to_string(now) +
+                          (now == size_ ? std::string()
+                                        : " (it had " + std::to_string(size_) +
+                                              " when it was opened: it was cut while being read)"));
     }
     return out;
 }
@@ -82,7 +90,7 @@ fs::path FindSibling(const fs::path& file, std::string_view extension) {
     // The usual spellings first: they need no directory scan.
     for (const std::string& ext : {upper_ext, LowerLatin(upper_ext)}) {
         fs::path candidate = dir / (stem + ext);
-        if (fs::is_regular_file(candidate, ec)) return candidate;
+        if (SomethingAt(candidate)) return candidate;
     }
     fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
     if (ec) return {};
@@ -90,7 +98,7 @@ fs::path FindSibling(const fs::path& file, std::string_view extension) {
         if (ec) return {};
         const fs::path& p = it->path();
         if (text::UpperLatin(p.extension().string()) == upper_ext &&
-            text::EqualIgnoringLatinCase(p.stem().string(), stem) && it->is_regular_file(ec)) {
+            text::EqualIgnoringLatinCase(p.stem().string(), stem)) {
             return p;
         }
     }

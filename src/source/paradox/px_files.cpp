@@ -1,10 +1,12 @@
 #include "source/paradox/px_files.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "model/regular_file.h"
 #include "model/text.h"
 #include "source/engine.h"
 
@@ -13,11 +15,14 @@ namespace dorvask::source::paradox {
 namespace fs = std::filesystem;
 
 PxFile::PxFile(const fs::path& path) : name_(path.string()) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec))
-        throw SourceError("Cannot open " + name_ + ": it is a directory");
-    file_.reset(std::fopen(name_.c_str(), "rb"));
-    if (!file_) throw FileAccessError("Cannot open " + name_ + ": " + std::strerror(errno));
+    OpenedFile opened = OpenRegularFile(path);
+    if (opened.fd < 0) throw FileAccessError(opened.error);
+    file_.reset(::fdopen(opened.fd, "rb"));
+    if (!file_) {
+        const int err = errno;
+        ::close(opened.fd);
+        throw FileAccessError("Cannot open " + name_ + ": " + std::strerror(err));
+    }
     if (fseeko(file_.get(), 0, SEEK_END) != 0) throw SourceError("Cannot read " + name_);
     off_t end = ftello(file_.get());
     if (end < 0) throw SourceError("Cannot read " + name_);

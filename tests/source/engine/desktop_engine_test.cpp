@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "model/records.h"
 #include "model/text.h"
 #include "source/desktop_engine.h"
@@ -70,6 +72,49 @@ TEST(DesktopEngine, AnErrorFileOfAnEarlierCopyIsNoTable) {
     // Rows of a table that merely begin like one are a table.
     testkit::WriteFile(dir / "T.TXT", "     2 Insert Error with Key: \r\n7\r\n");
     EXPECT_EQ(engine.TableNames(source), (std::vector<std::string>{"T.TXT", "t.txt"}));
+}
+
+TEST(DesktopEngine, ATableNameOnNoRegularFileIsListedAndSaysWhatStandsThere) {
+    testkit::TempDir dir;
+    WriteTable(dir / "ok.dbf");
+    ASSERT_EQ(mkfifo((dir / "fifo.dbf").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.db");
+    fs::create_symlink("/nowhere/share/gone.dbf", dir / "gone.dbf");
+    fs::create_directory(dir / "notes");  // no table's name: not listed
+    DesktopEngine engine({}, Aliases(fs::path()));
+    SourceId source{SourceId::Kind::Directory, dir.path().string()};
+    EXPECT_EQ(engine.TableNames(source),
+              (std::vector<std::string>{"fifo.dbf", "folder.db", "gone.dbf", "ok.dbf"}));
+    struct Case {
+        const char* table;
+        std::string told;
+    };
+    for (const Case& c : {
+             Case{"fifo.dbf", " cannot be read: not a regular file (a FIFO)"},
+             Case{"folder.db", " cannot be read: not a regular file (a directory)"},
+             Case{"gone.dbf", " cannot be read: no such file (a link to /nowhere/share/gone.dbf)"},
+         }) {
+        try {
+            engine.OpenTable(source, c.table);
+            ADD_FAILURE() << c.table << " opened";
+        } catch (const FileAccessError& e) {
+            EXPECT_EQ(e.what(), (dir / c.table).string() + c.told);
+        }
+    }
+}
+
+TEST(DesktopEngine, ATableNameWithAPathOpensNothingOutsideTheSource) {
+    testkit::TempDir dir;
+    fs::create_directories(dir / "src");
+    WriteTable(dir / "src" / "in.dbf");
+    WriteTable(dir / "out.dbf");
+    DesktopEngine engine({}, Aliases(fs::path()));
+    SourceId source{SourceId::Kind::Directory, (dir / "src").string()};
+    const std::vector<std::string> outside = {"../out.dbf", (dir / "out.dbf").string(), "..", "."};
+    for (const std::string& name : outside) {
+        EXPECT_THROW(engine.OpenTable(source, name), SourceError) << name;
+    }
+    EXPECT_NO_THROW(engine.OpenTable(source, "in.dbf"));
 }
 
 TEST(DesktopEngine, CodePageForOneTableWinsOverTheOneForAll) {
