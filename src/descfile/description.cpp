@@ -213,25 +213,89 @@ std::string DomainEntry(const TDomainData& d) {
            "," + Flag(d.Existing);
 }
 
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        if (c == '/' || c == '\\' || IsControl(c)) return false;
+    }
+    return true;
+}
+
+bool IsPlainIdentifier(std::string_view name) {
+    if (name.empty() || name.size() > 31) return false;
+    for (char c : name) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '_' && c != '$') return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The file comes from other people and other machines: an entry that does not fit what this
+// program writes there is left out and said, never acted on.
+void Ignore(std::vector<std::string>& ignored, const std::filesystem::path& file,
+            const std::string& section, const std::string& entry, const std::string& why) {
+    ignored.push_back("The description file " + file.string() + ": the entry [" + section + "] " +
+                      Shown(entry) + " is ignored: " + why);
+}
+
+std::string NotAFileName(std::string_view name) {
+    return "\"" + Shown(name) + "\" is not the name of a file in the source folder";
+}
+
+}  // namespace
+
 void ReadInit(const std::filesystem::path& file, InitTexts& texts) {
     const IniSnapshot ini(file);
+    texts.Ignored.clear();
     texts.Alias = ReadInitText(ini, "Alias", "");
     texts.Directory = ReadInitText(ini, "Directory", texts.Directory);
     texts.Database = ReadInitText(ini, "Database", texts.Database);
     texts.CharSet = ReadInitText(ini, "CharSet", "");
+    // The character set goes into the connection and into CREATE DATABASE as it is written.
+    if (!texts.CharSet.empty() && !IsPlainIdentifier(texts.CharSet)) {
+        Ignore(texts.Ignored, file, kInit, "CharSet=" + text::Utf8ToCp1251(texts.CharSet),
+               "a character set is a name of letters, digits and \"_\"");
+        texts.CharSet.clear();
+    }
     texts.CodePage = text::Cp1251ToUtf8(ini.ReadString(kCodePages, kSourceCodePage, ""));
     texts.TableCodePages.clear();
     // "TableN=NAME.DB=choice", the list ending at its first empty or missing entry.
-    for (const auto& [table, choice] : ReadPairs(ini, kCodePages, "Table"))
-        texts.TableCodePages[table] = text::Cp1251ToUtf8(choice);
+    int k = 0;
+    for (const auto& [table, choice] : ReadPairs(ini, kCodePages, "Table")) {
+        const std::string key = "Table" + std::to_string(k++);
+        if (IsPlainFileName(table)) {
+            texts.TableCodePages[table] = text::Cp1251ToUtf8(choice);
+        } else {
+            Ignore(texts.Ignored, file, kCodePages, key + "=" + table + "=" + choice,
+                   NotAFileName(table));
+        }
+    }
     texts.Destinations.clear();
-    for (const auto& [source, destination] : ReadPairs(ini, kDestinations, "Table"))
-        texts.Destinations.push_back({source, destination, true});
-    for (const auto& [source, destination] : ReadPairs(ini, kDestinations, "Kept"))
-        texts.Destinations.push_back({source, destination, false});
+    for (const bool used : {true, false}) {
+        const char* list = used ? "Table" : "Kept";
+        k = 0;
+        for (const auto& [source, destination] : ReadPairs(ini, kDestinations, list)) {
+            const std::string entry = list + std::to_string(k++) + "=" + source + "=" + destination;
+            if (!IsPlainFileName(source)) {
+                Ignore(texts.Ignored, file, kDestinations, entry, NotAFileName(source));
+            } else if (!IsPlainIdentifier(destination)) {
+                Ignore(texts.Ignored, file, kDestinations, entry,
+                       "\"" + Shown(destination) + "\" is not a table name this program gives");
+            } else {
+                texts.Destinations.push_back({source, destination, used});
+            }
+        }
+    }
     const std::string generators = text::TrimBlanks(ini.ReadString(kRules, kGenerators, ""));
     texts.Generators.reset();
-    if (generators == "1" || generators == "0") texts.Generators = generators == "1";
+    if (generators == "1" || generators == "0") {
+        texts.Generators = generators == "1";
+    } else if (!generators.empty()) {
+        Ignore(texts.Ignored, file, kRules, std::string(kGenerators) + "=" + generators,
+               "it is 1 or 0");
+    }
 }
 
 std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,

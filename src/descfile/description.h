@@ -45,11 +45,23 @@ struct InitTexts {
     // The Creating page's "with Generators" as the person left it, kept in a Rules section
     // ("Generators", 1 or 0) written once there was a choice; none: not chosen.
     std::optional<bool> Generators = {};
+    // Entries ReadInit left out because they do not fit what this program writes there (a
+    // table name with a path, a destination or character set that is no plain name), each
+    // said in a line naming the file and the entry (UTF-8).
+    std::vector<std::string> Ignored = {};
 };
+
+// A table entry of the file names a file of the source folder by its name alone: no path
+// separator, no "." or "..", no control character.
+bool IsPlainFileName(std::string_view name);
+// A destination table or character set as this program names them: 1 to 31 Latin letters,
+// digits, "_" and "$".
+bool IsPlainIdentifier(std::string_view name);
 
 // Reads the Init, CodePages, Destinations and Rules sections: a missing file or key gives an empty
 // alias, character set, code pages and destinations and leaves the directory and database
-// as they are. The file is read once, whatever the number of its keys.
+// as they are. The file is read once, whatever the number of its keys; an entry that does not
+// fit is left out and listed in `Ignored`. Raises IniReadError for a file that is no INI file.
 void ReadInit(const std::filesystem::path& file, InitTexts& texts);
 
 // Writes the Init section, the Tables section and one section per table; the file is

@@ -1,10 +1,17 @@
 #include "descfile/ini_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <utility>
+
+#include "model/regular_file.h"
 
 namespace dorvask {
 
@@ -49,13 +56,61 @@ std::vector<std::string> SplitLines(const std::string& data) {
     return lines;
 }
 
+// No file the program writes comes near these: a longer line, a larger file or a NUL byte
+// means the file is something else (a table, a picture, a damaged copy), and is said so
+// before any work is spent on it.
+constexpr std::size_t kLongestLine = 64 * 1024;
+constexpr std::uint64_t kLargestFile = 256ull * 1024 * 1024;
+
+[[noreturn]] void NoIniFile(const std::filesystem::path& path, const std::string& why) {
+    throw IniReadError("The file " + path.string() + " cannot be read as an INI file: " + why);
+}
+
+void CheckText(const std::filesystem::path& path, std::string_view data) {
+    std::size_t line = 1, line_start = 0;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        } else if (data[i] == '\0') {
+            NoIniFile(path, "line " + std::to_string(line) + " holds a NUL byte");
+        } else if (i - line_start >= kLongestLine) {
+            NoIniFile(path, "line " + std::to_string(line) + " is longer than " +
+                                std::to_string(kLongestLine) + " bytes");
+        }
+    }
+}
+
 std::vector<std::string> ReadLines(const std::filesystem::path& path, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
-    if (!in) return {};
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return SplitLines(buffer.str());
+    exists = false;
+    const OpenedFile opened = OpenRegularFile(path);
+    // A missing file reads as empty, as does one that cannot be opened (the platform's
+    // rule); one that is no file at all is an error, never a read that waits.
+    if (opened.fd < 0) {
+        if (opened.missing || opened.error.rfind("Cannot open ", 0) == 0) return {};
+        throw IniReadError(opened.error);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{opened.fd};
+    exists = true;
+    struct stat st {};
+    if (::fstat(opened.fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kLargestFile) {
+        NoIniFile(path, "it holds " + std::to_string(st.st_size) + " bytes, more than " +
+                            std::to_string(kLargestFile));
+    }
+    std::string data;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(opened.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+        if (data.size() > kLargestFile) NoIniFile(path, "it grows while it is read");
+    }
+    CheckText(path, data);
+    return SplitLines(data);
 }
 
 void AppendLine(std::string& data, std::string_view line) {

@@ -21,6 +21,13 @@ class IniWriteError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A file that cannot be an INI file at all: no regular file, a line or a size no INI file
+// comes near, a NUL byte. The message names the file and what is wrong.
+class IniReadError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class IniFile {
   public:
     explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}

@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "descfile/ini_file.h"
 #include "model/text.h"
@@ -36,6 +38,41 @@ std::filesystem::path UserConfigDir() {
 bool IsServerDatabase(std::string_view database) {
     const std::size_t colon = database.find(':');
     return colon != std::string_view::npos && colon > 1;
+}
+
+namespace {
+
+std::string NormalPath(std::string_view path) {
+    std::error_code ec;
+    const std::filesystem::path whole =
+        std::filesystem::absolute(std::filesystem::path(path), ec).lexically_normal();
+    std::filesystem::path p = std::filesystem::weakly_canonical(whole, ec);
+    return (ec ? whole : p).string();
+}
+
+// "host/port" as host and port, the host in small letters.
+std::pair<std::string, std::string> HostAndPort(std::string_view server) {
+    std::string host(server), port = "3050";
+    if (const std::size_t slash = host.find('/'); slash != std::string::npos) {
+        port = host.substr(slash + 1);
+        host.erase(slash);
+    }
+    for (char& c : host) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return {host, port};
+}
+
+}  // namespace
+
+bool SameDatabase(std::string_view a, std::string_view b) {
+    const bool server = IsServerDatabase(a);
+    if (server != IsServerDatabase(b)) return false;
+    if (!server) return !a.empty() && !b.empty() && NormalPath(a) == NormalPath(b);
+    const std::size_t ca = a.find(':'), cb = b.find(':');
+    return HostAndPort(a.substr(0, ca)) == HostAndPort(b.substr(0, cb)) &&
+           std::filesystem::path(a.substr(ca + 1)).lexically_normal() ==
+               std::filesystem::path(b.substr(cb + 1)).lexically_normal();
 }
 
 int DialectFromText(std::string_view text) {

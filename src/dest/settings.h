@@ -24,6 +24,11 @@ struct DestinationSettings {
 // "C:..." is a drive letter, not a host.
 bool IsServerDatabase(std::string_view database);
 
+// The two names reach the same database the same way: the same file here, or the same host
+// (and port, 3050 when not given) and path on a server. A file here and a server's path are
+// never taken as one, whatever they lead to.
+bool SameDatabase(std::string_view a, std::string_view b);
+
 // The dialect as typed: a whole number is that number, any other text reads as 1.
 int DialectFromText(std::string_view text);
 

@@ -67,7 +67,8 @@ void Wizard::FormCreate() {
     databases.dedtDatabaseName.Text = environment_.program_dir;
     databases.edtDPassword.Text = dest::DefaultAdminPassword();
     Scanner.Options.SymbolTokens = true;
-    ReadInitTexts();
+    // A description file that is no such file is said; the window opens all the same.
+    Guard([this] { ReadInitTexts(); });
     try {
         databases.cbxDatabaseAliases.Items = engine_.AliasNames();
     } catch (const std::exception&) {
@@ -85,6 +86,12 @@ void Wizard::ReadInitTexts() {
     const std::string default_directory = texts.Directory;
     texts.Directory.clear();
     ReadInit(DescriptionFileName, texts);
+    if (!texts.Ignored.empty()) {
+        std::string said;
+        for (const std::string& line : texts.Ignored)
+            said += (said.empty() ? "" : "\n") + line;
+        host_.ShowWarning(said);
+    }
     const bool directory_stored = !texts.Directory.empty();
     if (!directory_stored) texts.Directory = default_directory;
     databases.cbxDatabaseAliases.Text = texts.Alias;

@@ -199,6 +199,15 @@ std::string TransferPage::RestoreInterruptedFastLoad() {
     const std::filesystem::path file = FastLoadRecordFile();
     const std::optional<FastLoadNote> note = ReadFastLoad(file);
     if (!note) return {};
+    // The file may come from another machine or another migration: only a load of this
+    // run's own database is put back; no other database is reached, let alone changed.
+    if (!dest::SameDatabase(note->database, database_.DBName)) {
+        return "The description file " + file.string() + " records a fast load of " +
+               note->database + ", which is not this run's database " + database_.DBName +
+               ": the record is ignored and that database is not touched (if the load was "
+               "yours, put it back there by hand: gfix -write sync " +
+               note->database + ", and ALTER INDEX ... ACTIVE for the indexes the record names)";
+    }
     std::error_code ec;
     if (!dest::IsServerDatabase(note->database) && !std::filesystem::exists(note->database, ec)) {
         RecordFastLoad({}, false, {});

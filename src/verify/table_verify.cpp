@@ -74,6 +74,13 @@ TableVerification VerifyInOrder(source::SourceTable& table, dest::Query& query,
         const auto& [number, src] = pending.front();
         if (src.unreadable) {
             CountUnreadable(number, result);
+            // The copy may have inserted it all the same (its memo values NULL, its damaged
+            // values NULL): a row no later record claims is this record's, not the next one's.
+            if (dst && !later_record_arrived(*dst)) {
+                ++result.destination_rows;
+                ++result.unreadable_with_row;
+                dst = destination.Next();
+            }
             continue;
         }
         ++result.source_rows;

@@ -34,6 +34,7 @@ struct TableVerification {
     std::int64_t different = 0;              // rows with at least one value that did not arrive
     std::int64_t missing = 0;                // source records with no row in the destination
     std::int64_t unreadable = 0;             // source records that could not be read
+    std::int64_t unreadable_with_row = 0;    // of them, those the destination holds a row for
     std::vector<RowDifference> differences;  // the first few
     std::vector<std::int64_t> missing_rows;  // the first few record numbers
     std::vector<std::int64_t> unreadable_rows;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "descfile/ini_file.h"
 #include "model/types.h"
 #include "testkit/fixtures.h"
@@ -359,6 +361,51 @@ TEST(Description, DestinationsRoundTripWithTheTablesTheyWereRecordedFor) {
     WriteDescription(dir / "d.ini", m.init, m.tables, m.fields, m.indexes);
     ReadInit(dir / "d.ini", back);
     EXPECT_EQ(back.Destinations.size(), 1u);
+}
+
+TEST(Description, EntriesThatDoNotFitAreIgnoredAndSaid) {
+    TempDir dir;
+    WriteFile(dir / "d.ini",
+              "[Init]\r\nCharSet=WIN1251 DIFFERENCE FILE '/tmp/x'\r\n"
+              "[CodePages]\r\nTable0=../T.DB=866\r\nTable1=T.DB=866\r\nTable2=\r\n"
+              "[Destinations]\r\nTable0=../secret/X.DB=X\r\nTable1=A.DB=A\r\n"
+              "Table2=B.DB=B; DROP TABLE A\r\nTable3=sub\\C.DB=C\r\nTable4=..=D\r\n"
+              "Table5=\r\nKept0=/etc/E.DB=E\r\nKept1=\r\n"
+              "[Rules]\r\nGenerators=yes\r\n");
+    InitTexts back;
+    back.CharSet = "before";
+    ReadInit(dir / "d.ini", back);
+    EXPECT_EQ(back.CharSet, "");
+    EXPECT_EQ(back.TableCodePages, (std::map<std::string, std::string>{{"T.DB", "866"}}));
+    ASSERT_EQ(back.Destinations.size(), 1u);
+    EXPECT_EQ(back.Destinations[0].source, "A.DB");
+    EXPECT_FALSE(back.Generators);
+    const std::string said = "The description file " + (dir / "d.ini").string() + ": the entry ";
+    const std::vector<std::string> expected = {
+        said +
+            "[Init] CharSet=WIN1251 DIFFERENCE FILE '/tmp/x' is ignored: a character set is "
+            "a name of letters, digits and \"_\"",
+        said +
+            "[CodePages] Table0=../T.DB=866 is ignored: \"../T.DB\" is not the name of a file "
+            "in the source folder",
+        said +
+            "[Destinations] Table0=../secret/X.DB=X is ignored: \"../secret/X.DB\" is not the "
+            "name of a file in the source folder",
+        said +
+            "[Destinations] Table2=B.DB=B; DROP TABLE A is ignored: \"B; DROP TABLE A\" is "
+            "not a table name this program gives",
+        said +
+            "[Destinations] Table3=sub\\C.DB=C is ignored: \"sub\\C.DB\" is not the name of a "
+            "file in the source folder",
+        said +
+            "[Destinations] Table4=..=D is ignored: \"..\" is not the name of a file in the "
+            "source folder",
+        said +
+            "[Destinations] Kept0=/etc/E.DB=E is ignored: \"/etc/E.DB\" is not the name of a "
+            "file in the source folder",
+        said + "[Rules] Generators=yes is ignored: it is 1 or 0",
+    };
+    EXPECT_EQ(back.Ignored, expected);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "descfile/ini_file.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "testkit/fixtures.h"
 
@@ -208,6 +212,52 @@ TEST(IniDocument, AFailedSaveNamesTheFileAndLeavesItAsItWas) {
     });
     EXPECT_TRUE(failed);
     EXPECT_EQ(ReadFile(dir / "a.ini"), "[S]\r\nK0=first\r\n");
+}
+
+TEST(IniFile, AFileThatIsNoIniFileIsSaidAtOnce) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a line of 4 MB",
+         [](const std::filesystem::path& p) {
+             WriteFile(p, "[Init]\r\nAlias=" + std::string(4u << 20, 'x') + "\r\n");
+         },
+         "line 2 is longer than 65536 bytes"},
+        {"binary bytes",
+         [](const std::filesystem::path& p) {
+             std::string bytes;
+             for (int i = 0; i < 4096; ++i)
+                 bytes += static_cast<char>((i * 7919) & 0xFF);
+             WriteFile(p, bytes);
+         },
+         "holds a NUL byte"},
+        {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file (a FIFO)"},
+        {"a directory",
+         [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "not a regular file (a directory)"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path file = dir / (std::string(c.what) + ".ini");
+        c.make(file);
+        for (int reader = 0; reader < 3; ++reader) {
+            std::string told;
+            try {
+                if (reader == 0) IniFile(file).ReadString("Init", "Alias", "");
+                if (reader == 1) IniSnapshot{file};
+                if (reader == 2) IniDocument{file};
+            } catch (const IniReadError& e) {
+                told = e.what();
+            }
+            EXPECT_NE(told.find(file.string()), std::string::npos) << c.what << ": " << told;
+            EXPECT_NE(told.find(c.told), std::string::npos) << c.what << ": " << told;
+        }
+        std::filesystem::remove(file);
+    }
 }
 
 }  // namespace

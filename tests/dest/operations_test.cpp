@@ -177,3 +177,30 @@ DORVASK_DEST_INSTANTIATE(OperationsTest);
 
 }  // namespace
 }  // namespace dorvask::dest::testing
+
+namespace dorvask::dest::testing {
+namespace {
+
+TEST(SameDatabase, OneDatabaseReachedTheSameWay) {
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    for (const Case& c : {
+             Case{here + "/d.fdb", here + "/./sub/../d.fdb", true},
+             Case{"d.fdb", here + "/d.fdb", true},
+             Case{here + "/d.fdb", here + "/e.fdb", false},
+             Case{"Server:/db/d.fdb", "server/3050:/db/./d.fdb", true},
+             Case{"server:/db/d.fdb", "server/3051:/db/d.fdb", false},
+             Case{"server:/db/d.fdb", "other:/db/d.fdb", false},
+             Case{"localhost:" + here + "/d.fdb", here + "/d.fdb", false},
+             Case{"", "", false},
+         }) {
+        EXPECT_EQ(SameDatabase(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(SameDatabase(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
+
+}  // namespace
+}  // namespace dorvask::dest::testing

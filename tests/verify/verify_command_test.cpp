@@ -6,8 +6,10 @@
 #include "dest/database.h"
 #include "dest/query.h"
 #include "dest/transaction.h"
+#include "source/paradox/px_format.h"
 #include "testkit/dbase_writer.h"
 #include "testkit/fixtures.h"
+#include "testkit/paradox_writer.h"
 #include "testkit/run_program.h"
 
 namespace dorvask::testing {
@@ -197,6 +199,41 @@ TEST(VerifyCommand, RoundedValuesMissingMemosAndUnreadableRecordsAreToldApart) {
         for (const std::string& text : c.shown)
             EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
     }
+}
+
+TEST(VerifyCommand, RecordsAMissingMemoFileLeavesUnreadableKeepTheirOwnRows) {
+    // A keyed table whose memo file went after migrate copied it with those fields NULL:
+    // verify without the choice cannot read records 1 and 3, and must not pair record 2
+    // with record 1's row.
+    testkit::TempDir tmp("dorvask-verify");
+    testkit::PxTableSpec spec;
+    spec.fields = {{"ID", source::paradox::kLong}, {"NOTE", source::paradox::kMemo, 10}};
+    spec.key_fields = 1;
+    std::filesystem::create_directories(tmp / "source");
+    testkit::WriteParadoxTable(
+        tmp / "source" / "M.DB", spec,
+        {{testkit::PxCell::Int(1), testkit::PxCell::Text(std::string(300, 'a'))},
+         {testkit::PxCell::Int(2), testkit::PxCell::Null()},
+         {testkit::PxCell::Int(3), testkit::PxCell::Text(std::string(300, 'c'))}});
+    std::filesystem::remove(tmp / "source" / "M.MB");
+    const std::vector<std::string> common = {"--source",   (tmp / "source").string(),
+                                             "--database", (tmp / "dest.fdb").string(),
+                                             "--ini",      (tmp / "m.ini").string()};
+    std::vector<std::string> migrate = {
+        kCli, "migrate", "--create", "--missing-memos=null", "--sql", (tmp / "m.sql").string()};
+    migrate.insert(migrate.end(), common.begin(), common.end());
+    std::string out;
+    ASSERT_LE(testkit::RunProgram(migrate, out), 1) << out;
+    ASSERT_EQ(Select((tmp / "dest.fdb").string(), "select count(*) from M"),
+              std::vector<std::string>{"3"});
+
+    std::vector<std::string> verify = {kCli, "verify"};
+    verify.insert(verify.end(), common.begin(), common.end());
+    EXPECT_EQ(testkit::RunProgram(verify, out), 1) << out;
+    for (const char* shown : {"source records that cannot be read (not compared): 1 3\n",
+                              "1 rows equal, 0 different, 0 missing, 2 unreadable in the source"})
+        EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
+    EXPECT_EQ(out.find("have no source record"), std::string::npos) << out;
 }
 
 TEST(VerifyCommand, ARecordTheSourceCannotReadIsNoMissingRow) {

@@ -117,7 +117,7 @@ void PrintTable(std::ostream& out, const std::string& source_name, const std::st
         out << (static_cast<std::int64_t>(r.unreadable_rows.size()) < r.unreadable ? " ..." : "")
             << "\n";
     }
-    const std::int64_t extra = r.destination_rows - r.equal - r.different;
+    const std::int64_t extra = r.destination_rows - r.equal - r.different - r.unreadable_with_row;
     if (extra > 0) out << "  " << extra << " destination rows have no source record\n";
 }
 
@@ -208,6 +208,8 @@ int RunVerify(const Words& words) {
     const std::string description = args.ValueOr("ini", "migrate.ini");
     InitTexts init;
     ReadInit(description, init);
+    for (const std::string& line : init.Ignored)
+        std::cerr << "dorvask-cli verify: warning: " << TerminalText(line, true) << "\n";
     if (!args.Has("charset")) settings.charset = init.CharSet.empty() ? "WIN1251" : init.CharSet;
     // The same code-page overrides migrate took, per table included.
     source::DesktopEngine engine(CodePageOptions(args.Values("codepage")));
