@@ -8,6 +8,7 @@
 
 #include "model/error_lines.h"
 #include "model/text.h"
+#include "source/source_text.h"
 
 namespace dorvask {
 
@@ -135,7 +136,9 @@ void ErrorFile::WriteLine(const std::string& text) {
         name_ = name;
         open_names.insert(fs::absolute(name).string());
     }
-    const std::string line = text + "\r\n";
+    // Keys and values hold what the source held: a line break in one must not start a line
+    // of its own, which no reader (nor the next listing of the source) could tell apart.
+    const std::string line = source::EscapeControl(text) + "\r\n";
     if (!out_.write(line.data(), static_cast<std::streamsize>(line.size())) || !out_.flush())
         throw std::runtime_error("Cannot write to the error file " + name_);
 }

@@ -125,10 +125,9 @@ void TransferPage::CopyTable(std::int32_t t, const std::string& dest_table, bool
 
 void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
                            const std::string& dest_table, bool confirm) {
-    CopyRun run(t, dest_table,
-                table1_.DatabaseName.kind == source::SourceId::Kind::Directory
-                    ? std::filesystem::path(table1_.DatabaseName.name)
-                    : std::filesystem::path(),
+    // The folder an alias names is as much the source's as a directory given by name: an
+    // error file written there must never read as one of its tables.
+    CopyRun run(t, dest_table, engine_.Folder(table1_.DatabaseName),
                 ErrorDirectory ? ErrorDirectory() : std::filesystem::path());
     // A fast load of this table alone is put back on every way out.
     struct OwnFastLoad {
