@@ -263,87 +263,79 @@ TEST(DbaseValues, XbaseTypesOfRealFilesEachReadByTheirRule) {
     using testkit::Int32LE;
     using testkit::Int64LE;
     const std::int32_t at_17_21_41_310 = (17 * 3600 + 21 * 60 + 41) * 1000 + 310;
+    // The field X without its name: a std::string in each of this many cases makes GCC 12
+    // warn at -O2 that a name may be used uninitialised, which it never is.
+    struct Field {
+        char type;
+        int length;
+        int decimals = 0;
+    };
     struct Case {
         const char* what;
         std::uint8_t version;
-        DbfFieldSpec field;
+        Field field;
         std::string stored;
         std::uint8_t type;
         std::string text;
         bool warned = false;
     };
     const Case cases[] = {
-        {"Clipper character field of 300",
-         0x03,
-         {"X", 'C', 300},
-         "wide text",
-         ftString,
-         "wide text"},
+        {"Clipper character field of 300", 0x03, {'C', 300}, "wide text", ftString, "wide text"},
         // The bytes dBase 7 itself wrote for 16 August 2000 17:21:41.31.
         {"dBase 7 timestamp",
          0x8C,
-         {"X", '@', 8},
+         {'@', 8},
          std::string("\x42\xCC\xB2\x0E\x03\x40\xDF\x00", 8),
          ftDateTime,
          "2000-08-16T17:21:41.310"},
-        {"dBase 7 long", 0x8C, {"X", 'I', 4}, testkit::Dbase7Long(-5), ftInteger, "-5"},
-        {"dBase 7 autoincrement", 0x8C, {"X", '+', 4}, testkit::Dbase7Long(9), ftAutoInc, "9"},
+        {"dBase 7 long", 0x8C, {'I', 4}, testkit::Dbase7Long(-5), ftInteger, "-5"},
+        {"dBase 7 autoincrement", 0x8C, {'+', 4}, testkit::Dbase7Long(9), ftAutoInc, "9"},
         {"Harbour timestamp",
          0x03,
-         {"X", '@', 8},
+         {'@', 8},
          FoxDateTime(2451773, at_17_21_41_310),
          ftDateTime,
          "2000-08-16T17:21:41.310"},
         {"Harbour modification time",
          0x03,
-         {"X", '=', 8},
+         {'=', 8},
          FoxDateTime(2451773, at_17_21_41_310),
          ftDateTime,
          "2000-08-16T17:21:41.310"},
         {"Harbour timestamp T of 8",
          0x03,
-         {"X", 'T', 8},
+         {'T', 8},
          FoxDateTime(2451773, at_17_21_41_310),
          ftDateTime,
          "2000-08-16T17:21:41.310"},
-        {"Harbour time T of 4", 0x03, {"X", 'T', 4}, Int32LE(45296000), ftTime, "12:34:56"},
-        {"Harbour row version",
-         0x03,
-         {"X", '^', 8},
-         Int64LE(123456789012),
-         ftFloat,
-         "123456789012"},
-        {"Harbour autoincrement", 0x03, {"X", '+', 4}, Int32LE(7), ftAutoInc, "7"},
-        {"Harbour integer of 2", 0x03, {"X", 'I', 2}, std::string("\xFE\xFF", 2), ftInteger, "-2"},
+        {"Harbour time T of 4", 0x03, {'T', 4}, Int32LE(45296000), ftTime, "12:34:56"},
+        {"Harbour row version", 0x03, {'^', 8}, Int64LE(123456789012), ftFloat, "123456789012"},
+        {"Harbour autoincrement", 0x03, {'+', 4}, Int32LE(7), ftAutoInc, "7"},
+        {"Harbour integer of 2", 0x03, {'I', 2}, std::string("\xFE\xFF", 2), ftInteger, "-2"},
         {"Harbour integer of 8",
          0x03,
-         {"X", 'I', 8},
+         {'I', 8},
          Int64LE(-9007199254740992),
          ftFloat,
          "-9007199254740992"},
-        {"Harbour integer with decimals",
-         0x03,
-         {"X", 'I', 4, 2},
-         Int32LE(12345),
-         ftFloat,
-         "123.45"},
-        {"Harbour currency", 0x03, {"X", 'Y', 8, 2}, Int64LE(-12345), ftCurrency, "-123.45"},
-        {"Visual FoxPro currency", 0x30, {"X", 'Y', 8, 4}, Int64LE(180000), ftCurrency, "18.0000"},
-        {"Harbour double", 0x03, {"X", 'B', 8, 2}, testkit::DoubleLE(2.5), ftFloat, "2.5"},
-        {"Harbour binary date", 0x03, {"X", 'D', 4}, Int32LE(2460371), ftDate, "2024-03-01"},
+        {"Harbour integer with decimals", 0x03, {'I', 4, 2}, Int32LE(12345), ftFloat, "123.45"},
+        {"Harbour currency", 0x03, {'Y', 8, 2}, Int64LE(-12345), ftCurrency, "-123.45"},
+        {"Visual FoxPro currency", 0x30, {'Y', 8, 4}, Int64LE(180000), ftCurrency, "18.0000"},
+        {"Harbour double", 0x03, {'B', 8, 2}, testkit::DoubleLE(2.5), ftFloat, "2.5"},
+        {"Harbour binary date", 0x03, {'D', 4}, Int32LE(2460371), ftDate, "2024-03-01"},
         {"Harbour variant date",
          0x03,
-         {"X", 'V', 3},
+         {'V', 3},
          std::string{static_cast<char>(2024 >> 7), static_cast<char>((2024 << 1 & 0xFF) | 3 >> 3),
                      static_cast<char>((3 & 7) << 5 | 1)},
          ftDate,
          "2024-03-01"},
-        {"Harbour variant integer", 0x03, {"X", 'V', 4}, Int32LE(-7), ftInteger, "-7"},
-        {"Harbour varbinary", 0x03, {"X", 'Q', 3}, "abc", ftVarBytes, "abc"},
-        {"a type nobody knows", 0x03, {"X", 'Z', 3}, "xyz", ftBytes, "xyz", true},
+        {"Harbour variant integer", 0x03, {'V', 4}, Int32LE(-7), ftInteger, "-7"},
+        {"Harbour varbinary", 0x03, {'Q', 3}, "abc", ftVarBytes, "abc"},
+        {"a type nobody knows", 0x03, {'Z', 3}, "xyz", ftBytes, "xyz", true},
         {"a known type of a length it never has",
          0x03,
-         {"X", 'T', 6},
+         {'T', 6},
          "123456",
          ftBytes,
          "123456",
@@ -352,7 +344,8 @@ TEST(DbaseValues, XbaseTypesOfRealFilesEachReadByTheirRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testkit::TempDir dir;
-        DbfWriter w({c.version, 0, 0, {{"ID", 'N', 4}, c.field}});
+        const DbfFieldSpec x{"X", c.field.type, c.field.length, c.field.decimals};
+        DbfWriter w({c.version, 0, 0, {{"ID", 'N', 4}, x}});
         w.Add({"1", c.stored});
         auto t = WriteAndOpen(dir, w);
         ASSERT_EQ(t->FieldCount(), 2);
