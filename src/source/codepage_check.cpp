@@ -280,6 +280,13 @@ std::string LikelyCodePage(const std::vector<std::string>& samples) {
     return best != nullptr ? best->page : std::string();
 }
 
+std::optional<CodePageDoubt> CodePageDoubtOf(const SourceTable& table) {
+    for (const SourceWarning& w : table.Warnings()) {
+        if (!w.likely_codepage.empty()) return CodePageDoubt{table.CodePage(), w.likely_codepage};
+    }
+    return std::nullopt;
+}
+
 std::string CodePageShortName(const std::string& codepage) {
     if (codepage.size() > 2 && codepage.compare(0, 2, "CP") == 0 &&
         std::all_of(codepage.begin() + 2, codepage.end(),
@@ -290,7 +297,7 @@ std::string CodePageShortName(const std::string& codepage) {
 
 namespace {
 
-std::string CodePageDoubt(const std::string& table, const std::string& claimed,
+std::string DoubtText(const std::string& table, const std::string& claimed,
                           const std::string& likely) {
     return table + ": the header says code page " + CodePageShortName(claimed) +
            ", the text looks like " + CodePageShortName(likely);
@@ -301,7 +308,7 @@ std::string CodePageDoubt(const std::string& table, const std::string& claimed,
 std::string CodePageWarning(const std::string& table, const std::string& claimed,
                             const std::string& likely) {
     const std::string page = CodePageShortName(likely);
-    return CodePageDoubt(table, claimed, likely) + "; use --codepage " + page + " (or " + table +
+    return DoubtText(table, claimed, likely) + "; use --codepage " + page + " (or " + table +
            ":" + page + ")";
 }
 
@@ -313,7 +320,7 @@ std::string WindowWarningText(const SourceWarning& warning, const std::string& t
 
 std::string CodePageWarningForWindow(const std::string& table, const std::string& claimed,
                                      const std::string& likely) {
-    return CodePageDoubt(table, claimed, likely) + ": choose " + CodePageShortName(likely) +
+    return DoubtText(table, claimed, likely) + ": choose " + CodePageShortName(likely) +
            " in the Code page column";
 }
 

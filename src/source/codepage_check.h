@@ -6,6 +6,7 @@
 // which of the plausible readings it recognises. It only advises: the table keeps the page
 // its header names until the user says otherwise.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,17 @@ std::string BetterCodePage(const std::vector<std::string>& samples, const std::s
 // The common code page that reads a sample of unmarked text best, preferring one the charset
 // library confirms; empty when the sample holds too few words with non-ASCII letters to tell.
 std::string LikelyCodePage(const std::vector<std::string>& samples);
+
+// A table whose header names a code page its text does not look like, as iconv names.
+struct CodePageDoubt {
+    std::string claimed;
+    std::string likely;
+};
+
+// The doubt the reader noted when it opened `table`: its field names and first records were
+// read in the header's page and in the common ones, and another reads them better. Nothing
+// when the claim stands, the header names no page or the person chose the table's page.
+std::optional<CodePageDoubt> CodePageDoubtOf(const SourceTable& table);
 
 // The short form a person types for a code page: "1251" for CP1251, else the name.
 std::string CodePageShortName(const std::string& codepage);

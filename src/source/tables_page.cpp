@@ -158,10 +158,7 @@ void TablesPage::CheckCodePages(const source::SourceId& source,
         if (CodePages.count(text::UpperLatin(name))) continue;
         try {
             const std::unique_ptr<source::SourceTable> table = engine_.OpenTable(source, name);
-            for (const source::SourceWarning& w : table->Warnings()) {
-                if (!w.likely_codepage.empty())
-                    CodePageDoubts[name] = {table->CodePage(), w.likely_codepage};
-            }
+            if (auto doubt = source::CodePageDoubtOf(*table)) CodePageDoubts[name] = *doubt;
         } catch (const std::exception&) {
             // Reading its fields tells what is wrong with it.
         }
@@ -176,8 +173,8 @@ void TablesPage::ShowCodePageAdvice() {
         auto doubt = CodePageDoubts.find(name);
         if (doubt == CodePageDoubts.end() || !sgrTables.Cell(kCodePage, p + 1).empty()) continue;
         advice += (advice.empty() ? "" : "\n") +
-                  source::CodePageWarningForWindow(text::Cp1251ToUtf8(name),
-                                                   doubt->second.claimed, doubt->second.likely);
+                  source::CodePageWarningForWindow(text::Cp1251ToUtf8(name), doubt->second.claimed,
+                                                   doubt->second.likely);
     }
     lblCodePageAdvice.Caption = advice;
     lblCodePageAdvice.Visible = !advice.empty();

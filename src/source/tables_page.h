@@ -9,6 +9,7 @@
 
 #include "controls/controls.h"
 #include "model/data_list.h"
+#include "source/codepage_check.h"
 #include "source/engine.h"
 
 namespace dorvask {
@@ -72,12 +73,9 @@ class TablesPage {
     // empty "Code page" cell of a table whose text looks like another code page.
     CellPicture CellPictureAt(int col, int row) const;
 
-    // A table whose header names a code page its text does not look like (iconv names).
-    struct CodePageDoubt {
-        std::string claimed, likely;
-    };
-    // By source table name as listed (cp1251).
-    std::map<std::string, CodePageDoubt> CodePageDoubts;
+    // The tables whose header names a code page their text does not look like, by source
+    // table name as listed (cp1251).
+    std::map<std::string, source::CodePageDoubt> CodePageDoubts;
     // The advice for the doubts of tables whose Code page cell is still empty, a line each.
     Label lblCodePageAdvice;
     // Opens every table of the source that reads in its header's code page and notes the

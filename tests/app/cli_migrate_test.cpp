@@ -9,6 +9,7 @@
 
 #include "dest/database.h"
 #include "migrate_support.h"
+#include "model/text.h"
 #include "source/paradox/px_format.h"
 #include "testkit/dbase_writer.h"
 #include "testkit/fixtures.h"
@@ -199,6 +200,13 @@ TEST(MigrateCommand, TablesThatCannotArriveWholeAreToldAndTheStatusSaysSo) {
                    "failed\nRows of L.DB hold characters the database's character set lacks; use "
                    "--charset UTF8"},
                   {}},
+             Case{"Russian in 866 under a 437 header: the code page is the advice",
+                  {"--tables", "R.DB"},
+                  1,
+                  {"R.DB Rec N 1: \"1\" \xE2\x80\x94 Cannot transliterate",
+                   "Rows of R.DB hold characters the database's character set lacks, and its "
+                   "text looks like code page 866, not its header's: use --codepage R.DB:866"},
+                  {"R.DB: the header says code page 437, the text looks like 866"}},
          }) {
         MigrateRun run;
         run.Table(2);
@@ -212,6 +220,14 @@ TEST(MigrateCommand, TablesThatCannotArriveWholeAreToldAndTheStatusSaysSo) {
         testkit::WriteParadoxTable(run.src / "L.DB", latin,
                                    {{PxCell::Int(1), PxCell::Text("Lisboa")},
                                     {PxCell::Int(2), PxCell::Text("San Jos\xE9")}});
+        testkit::PxTableSpec dos;
+        dos.codepage = 437;
+        auto in866 = [](const std::string& utf8) { return text::Convert(utf8, "UTF-8", "CP866"); };
+        dos.fields = {{in866("НОМЕР"), px::kLong}, {in866("ФИО"), px::kAlpha, 20}};
+        dos.key_fields = 1;
+        testkit::WriteParadoxTable(run.src / "R.DB", dos,
+                                   {{PxCell::Int(1), PxCell::Text(in866("Петров"))},
+                                    {PxCell::Int(2), PxCell::Text("42")}});
         std::vector<std::string> options = c.options;
         if (options.empty() || options[0] != "--tables") {
             options.insert(options.end(), {"--tables", "M.DB"});

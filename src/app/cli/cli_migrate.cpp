@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -24,6 +25,7 @@
 #include "dest/operations.h"
 #include "model/text.h"
 #include "shell/wizard.h"
+#include "source/codepage_check.h"
 #include "source/codepage_choice.h"
 #include "source/dbase/code_pages.h"
 #include "source/desktop_engine.h"
@@ -230,6 +232,22 @@ struct Say {
         return *this;
     }
 };
+
+// A table whose rows the character set refused may have been read in the wrong code page:
+// the page its text looks like is named first, so the advice never keeps garbled text.
+void NameLikelyCodePages(const source::SourceEngine& engine, const Wizard& w,
+                         std::map<std::string, std::string>& tables) {
+    source::SourceId source = w.databases.Source();
+    source.codepages.table_codepages = source::TableCodePagesOfChoices(w.tables.CodePages);
+    for (auto& [table, likely] : tables) {
+        try {
+            auto opened = engine.OpenTable(source, text::Utf8ToCp1251(table));
+            if (auto doubt = source::CodePageDoubtOf(*opened)) likely = doubt->likely;
+        } catch (const std::exception&) {
+            // The copy read it a moment ago; without the doubt the general advice stands.
+        }
+    }
+}
 
 int Migrate(const Args& args) {
     // From here on a Ctrl+C or SIGTERM ends the run through its own way out.
@@ -458,7 +476,7 @@ int Migrate(const Args& args) {
         std::cerr << "dorvask: " << r.source << " row " << row << " (" << TerminalText(key)
                   << "): " << TerminalText(message, true) << "\n";
         if (message.find("Cannot transliterate") != std::string::npos)
-            summary.transliteration.insert(r.source);
+            summary.transliteration[r.source];
     };
     callbacks.table_done = [&](const TableCopyResult& r) {
         if (terminal) std::cerr << "\r\033[K";
@@ -502,6 +520,7 @@ int Migrate(const Args& args) {
         ~FastLoadGuard() { page.DropFastLoad(); }
     } fast_load_guard{tp};
     summary.copy = CopyAllTablesInJobs(tp, w.Tables, w.Fields, w.Warnings, jobs, callbacks);
+    NameLikelyCodePages(engine, w, summary.transliteration);
     if (bulk) {
         // Put back whatever the copy did, also after a failed table or a lost connection.
         try {

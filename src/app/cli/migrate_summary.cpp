@@ -5,6 +5,7 @@
 
 #include "app/cli/json.h"
 #include "app/cli/terminal_text.h"
+#include "source/codepage_check.h"
 
 namespace dorvask::cli {
 
@@ -75,13 +76,28 @@ int ExitStatus(const MigrateSummary& s) {
 
 namespace {
 
-std::string TransliterationHint(const std::set<std::string>& tables) {
-    std::string names;
-    for (const std::string& t : tables)
-        names += (names.empty() ? "" : ", ") + t;
-    return "Rows of " + names +
-           " hold characters the database's character set lacks; use --charset UTF8 to keep "
-           "them";
+std::string TransliterationHint(const std::map<std::string, std::string>& tables) {
+    // A table read in the wrong code page first: another character set would keep its
+    // characters, and keep them garbled.
+    std::string hint, names;
+    for (const auto& [table, likely] : tables) {
+        if (likely.empty()) {
+            names += (names.empty() ? "" : ", ") + table;
+            continue;
+        }
+        const std::string page = source::CodePageShortName(likely);
+        hint += "Rows of " + table +
+                " hold characters the database's character set lacks, and its text looks like "
+                "code page " +
+                page + ", not its header's: use --codepage " + table + ":" + page + "\n";
+    }
+    if (!names.empty()) {
+        hint += "Rows of " + names +
+                " hold characters the database's character set lacks; use --charset UTF8 to keep "
+                "them\n";
+    }
+    hint.pop_back();
+    return hint;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // and the exit status they add up to.
 
 #include <iosfwd>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,9 +15,11 @@ namespace dorvask::cli {
 
 struct MigrateSummary {
     CopyAllResult copy;
-    std::vector<std::string> failures;      // "TABLE Rec N 7: "3" — reason"
-    std::vector<std::string> emptied;       // "TABLE Rec N 7: "3" — field F: "x" reason"
-    std::set<std::string> transliteration;  // tables with rows the character set refused
+    std::vector<std::string> failures;  // "TABLE Rec N 7: "3" — reason"
+    std::vector<std::string> emptied;   // "TABLE Rec N 7: "3" — field F: "x" reason"
+    // Tables with rows the character set refused, to the code page their text looks like
+    // when the header's looks wrong (iconv names; empty: the header's page stands).
+    std::map<std::string, std::string> transliteration;
     std::vector<Warning> warnings;
     int refused_statements = 0;  // script statements the server refused for another cause
     std::string description_file;

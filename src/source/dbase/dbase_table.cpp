@@ -164,12 +164,15 @@ std::string DbaseTable::DecideCodePage(const OpenOptions& options, bool& claimed
     return GuessCodePage(sample);
 }
 
-// The character fields and memos of the first records, read in the header's code page and in
-// the common ones: a header that names the wrong page is told, never silently overruled.
+// The field names, character fields and memos of the first records, read in the header's code
+// page and in the common ones: a header that names the wrong page is told, never silently
+// overruled. The names count: a table of numbers may hold its only letters there.
 void DbaseTable::CheckCodePage() {
     constexpr std::uint32_t kRecords = 300;
     constexpr std::size_t kMemoBytes = 64 * 1024;
     std::vector<std::string> samples;
+    for (const DbfField& f : header_.fields)
+        samples.push_back(f.raw_name);
     std::size_t memo_bytes = 0;
     try {
         std::uint32_t n = 0;

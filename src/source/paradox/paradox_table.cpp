@@ -247,12 +247,15 @@ class ParadoxTable final : public SourceTable {
         AddWarning({text, cursor_.ChainLost() || read < header_.record_count});
     }
 
-    // The text of the first records, read in the header's code page and in the common ones:
-    // a header that names the wrong page is told, never silently overruled.
+    // The field names and the text of the first records, read in the header's code page and
+    // in the common ones: a header that names the wrong page is told, never silently
+    // overruled. The names count: a table of numbers may hold its only letters there.
     void CheckCodePage() {
         constexpr int kRecords = 300;
         constexpr std::size_t kMemoBytes = 64 * 1024;
         std::vector<std::string> samples;
+        for (const PxFieldInfo& f : header_.fields)
+            samples.push_back(f.name);
         std::size_t memo_bytes = 0;
         try {
             int n = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/text.h"
+#include "source/codepage_check.h"
 #include "source/dbase/dbase_table.h"
 #include "source/paradox/paradox_table.h"
 #include "source/paradox/px_format.h"
@@ -151,6 +152,67 @@ TEST(CodePageCheck, LanguagesInTheirPages) {
                 EXPECT_EQ(table->AsText(0), values[row]) << table->CodePage();
             EXPECT_EQ(row, values.size());
         }
+    }
+}
+
+// DOS tables kept their Russian in field names as much as in values: a table of numbers with
+// two Russian words in its values still tells 866 from its header's 437 by the names.
+TEST(CodePageCheck, RussianIn866Under437InNamesAndValues) {
+    const std::vector<std::string> russian_names = {"НОМЕР", "ФИО", "Сумма"};
+    const std::vector<std::string> latin_names = {"NUM", "FIO", "SUMMA"};
+    struct Case {
+        const char* what;
+        bool paradox;
+        const std::vector<std::string>* names;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"Paradox, Russian names", true, &russian_names,
+         "T.DB: the header says code page 437, the text looks like 866"},
+        {"dBase, Russian names", false, &russian_names,
+         "t.dbf: the header says code page 437, the text looks like 866"},
+        {"Paradox, Latin names: too little text", true, &latin_names, ""},
+        {"dBase, Latin names: too little text", false, &latin_names, ""},
+    };
+    auto in866 = [](const std::string& utf8) { return text::Convert(utf8, "UTF-8", "CP866"); };
+    const std::vector<std::string> values = {in866("Петров"), "12", "", in866("ООО 7")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempDir dir;
+        std::unique_ptr<SourceTable> table;
+        if (c.paradox) {
+            testkit::PxTableSpec spec;
+            spec.codepage = 437;
+            spec.fields = {{in866((*c.names)[0]), paradox::kLong},
+                           {in866((*c.names)[1]), paradox::kAlpha, 30},
+                           {in866((*c.names)[2]), paradox::kMoney}};
+            std::vector<std::vector<testkit::PxCell>> rows;
+            for (std::size_t i = 0; i < values.size(); ++i)
+                rows.push_back({testkit::PxCell::Int(static_cast<int>(i) + 1),
+                                testkit::PxCell::Text(values[i]), testkit::PxCell::Real(1.5)});
+            testkit::WriteParadoxTable(dir / "T.DB", spec, rows);
+            table = OpenParadoxTable(dir / "T.DB", {});
+        } else {
+            testkit::DbfWriter w({0x03,
+                                  0x01,
+                                  0,
+                                  {{in866((*c.names)[0]), 'N', 5},
+                                   {in866((*c.names)[1]), 'C', 30},
+                                   {in866((*c.names)[2]), 'N', 10, 2}}});
+            for (std::size_t i = 0; i < values.size(); ++i)
+                w.Add({std::to_string(i + 1), values[i], "1.50"});
+            table = OpenDbaseTable(w.Write(dir / "t.dbf"), {});
+        }
+        const std::optional<CodePageDoubt> doubt = CodePageDoubtOf(*table);
+        if (*c.warning == '\0') {
+            EXPECT_FALSE(doubt.has_value());
+            EXPECT_EQ(WarningsOf(*table), "");
+            continue;
+        }
+        ASSERT_TRUE(doubt.has_value());
+        EXPECT_EQ(doubt->claimed, "CP437");
+        EXPECT_EQ(doubt->likely, "CP866");
+        EXPECT_NE(WarningsOf(*table).find(c.warning), std::string::npos) << WarningsOf(*table);
     }
 }
 
