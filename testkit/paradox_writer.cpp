@@ -30,11 +30,11 @@ void Put32(std::string& b, std::size_t at, std::uint32_t v) {
     Put16(b, at + 2, v >> 16);
 }
 
-// The size byte of the field description: the length of alpha, bytes and blob fields, the
-// decimal places of BCD, the fixed length of every other type.
+// The size byte of the field description: the length of alpha, bytes and blob fields (and of a
+// code no reader knows), the decimal places of BCD, the fixed length of every other type.
 char DeclaredSize(const PxFieldSpec& f) {
     bool sized = f.code == px::kAlpha || f.code == px::kBytes || f.code == px::kBcd ||
-                 px::IsBlobCode(f.code);
+                 px::IsBlobCode(f.code) || !px::IsKnownCode(f.code);
     return static_cast<char>(sized ? f.size : static_cast<int>(px::StoredSize(f.code, 0)));
 }
 

@@ -1,5 +1,6 @@
 #include "source/paradox/paradox_table.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "model/records.h"
@@ -81,8 +82,7 @@ class ParadoxTable final : public SourceTable {
                 return Value::Str(Decode(raw));
             }
             case kBytes:
-                if (IsBlank(p, f.stored)) return Value::Null();
-                return Value::Bytes(std::string(reinterpret_cast<const char*>(p), f.stored));
+                return StoredBytes(p, f.stored);
             case kMemo:
             case kFmtMemo:
             case kBlob:
@@ -99,6 +99,7 @@ class ParadoxTable final : public SourceTable {
                 return Value::Bytes(std::move(blob));
             }
             default:
+                if (!IsKnownCode(f.code)) return StoredBytes(p, f.stored);
                 try {
                     return DecodeFixed(f.code, p);
                 } catch (const PxValueError& e) {
@@ -134,10 +135,7 @@ class ParadoxTable final : public SourceTable {
             return blob;
         }
         if (f.code == kAlpha) return std::string(AlphaBytes(p, f.stored));
-        if (f.code == kBytes) {
-            if (IsBlank(p, f.stored)) return {};
-            return std::string(reinterpret_cast<const char*>(p), f.stored);
-        }
+        if (f.code == kBytes || !IsKnownCode(f.code)) return StoredBytes(p, f.stored).text;
         return SourceTable::Binary(field);
     }
 
@@ -162,6 +160,13 @@ class ParadoxTable final : public SourceTable {
             Fail(field, p + f.stored - kBlobPointerBytes, kBlobPointerBytes,
                  std::string("points to no readable blob: ") + e.what());
         }
+    }
+
+    // A bytes field, or one of a type code no reader knows: its bytes as stored; all zero is
+    // Paradox's blank.
+    static Value StoredBytes(const unsigned char* p, std::size_t n) {
+        if (IsBlank(p, n)) return Value::Null();
+        return Value::Bytes(std::string(reinterpret_cast<const char*>(p), n));
     }
 
     // An alpha value ends at its first NUL, as the engines read it.
@@ -194,6 +199,7 @@ class ParadoxTable final : public SourceTable {
             stored_names.push_back(f.name);
             fields_.push_back(DescribeField(f, names.back()));
             fields_.back().Utf8Name = CleanName(Decode(f.name));
+            if (!IsKnownCode(f.code)) NoteUnknownCode(f);
         }
         if (header_.file_type == kKeyedTable && header_.key_fields > 0) {
             IndexDef primary;
@@ -234,6 +240,17 @@ class ParadoxTable final : public SourceTable {
     }
 
     std::string Label() const { return EscapeControl(fs::path(data_.Name()).filename().string()); }
+
+    // A field of a type code no reader knows costs nothing: its bytes are copied as they are.
+    void NoteUnknownCode(const PxFieldInfo& f) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", f.code);
+        AddWarning({Label() + ": the field " + CleanName(Decode(f.name)) + " has the type code " +
+                        code + " of " + std::to_string(f.stored) +
+                        " bytes, which no reader here knows; its stored bytes are copied as they "
+                        "are (BLOB)",
+                    false});
+    }
 
     // The chain, the header's count and the file's size may disagree; the records the chain
     // really holds are read, and the difference is told.

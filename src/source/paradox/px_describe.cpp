@@ -47,7 +47,7 @@ std::uint8_t FieldType(std::uint8_t code) {
         case kBytes:
             return ftBytes;
         default:
-            return ftUnknown;
+            return ftBytes;  // a code no reader knows: its stored bytes, as they are
     }
 }
 
@@ -70,6 +70,7 @@ FieldDef DescribeField(const PxFieldInfo& field, std::string name) {
     FieldDef def;
     def.Name = std::move(name);
     def.Type = FieldType(field.code);
+    if (!IsKnownCode(field.code)) def.Size = field.declared;
     switch (field.code) {
         case kAlpha:
         case kBytes:

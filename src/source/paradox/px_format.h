@@ -75,9 +75,12 @@ inline const unsigned char* Bytes(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-// The number of record bytes a field of this code and declared size takes; 0 for an unknown
-// code.
+// The number of record bytes a field of this code and declared size takes; for a code no
+// reader knows, its declared size.
 std::size_t StoredSize(std::uint8_t code, std::uint8_t declared);
+
+// True for the codes of FieldCode. A field of any other code is read as its stored bytes.
+bool IsKnownCode(std::uint8_t code);
 
 // True for the fields whose value lives in the .MB file (with a leader in the record).
 inline bool IsBlobCode(std::uint8_t code) {

@@ -34,7 +34,33 @@ std::size_t StoredSize(std::uint8_t code, std::uint8_t declared) {
         case kBcd:
             return kBcdBytes;
         default:
-            return 0;
+            // A code no reader knows keeps as many bytes as its size byte says.
+            return declared;
+    }
+}
+
+bool IsKnownCode(std::uint8_t code) {
+    switch (code) {
+        case kAlpha:
+        case kDate:
+        case kShort:
+        case kLong:
+        case kMoney:
+        case kNumber:
+        case kLogical:
+        case kMemo:
+        case kBlob:
+        case kFmtMemo:
+        case kOle:
+        case kGraphic:
+        case kTime:
+        case kTimestamp:
+        case kAutoInc:
+        case kBcd:
+        case kBytes:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -91,10 +117,6 @@ void ReadFields(const std::string& head, PxHeader& h, std::size_t info_at, int c
         f.code = p[info_at + 2 * static_cast<std::size_t>(i)];
         f.declared = p[info_at + 2 * static_cast<std::size_t>(i) + 1];
         f.stored = StoredSize(f.code, f.declared);
-        if (StoredSize(f.code, 0xFF) == 0) {
-            Fail(file, "field " + std::to_string(i + 1) + " has the unknown type code " +
-                           std::to_string(f.code));
-        }
         if (!DeclaredSizeValid(f.code, f.declared)) {
             Fail(file, "field " + std::to_string(i + 1) + " has the impossible size " +
                            std::to_string(f.declared) + " for its type");

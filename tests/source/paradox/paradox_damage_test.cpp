@@ -165,7 +165,9 @@ TEST(ParadoxDamage, ChosenDamageIsRefusedWithItsCause) {
                           Case{"block size code", 0x05, std::string(1, '\0'), "block size"},
                           Case{"version", 0x39, std::string(1, '\x2A'), "version"},
                           Case{"field count", 0x21, std::string("\0\0", 2), "field count"},
-                          Case{"field type", 0x78, std::string(1, '\x42'), "type code"}}) {
+                          // A type code no reader knows is read as bytes; claiming more bytes than
+                          // the record holds for them is damage.
+                          Case{"field type", 0x78, std::string("\x42\x09", 2), "record size"}}) {
         SCOPED_TRACE(c.what);
         std::string damaged = whole;
         damaged.replace(c.at, c.bytes.size(), c.bytes);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 
+#include "model/types.h"
 #include "paradox_test_util.h"
 #include "source/paradox/px_format.h"
 #include "testkit/paradox_writer.h"
@@ -370,6 +371,56 @@ TEST(ParadoxTolerance, ControlCharactersInFieldNamesAreReplaced) {
         std::string::npos)
         << warnings;
     EXPECT_EQ(warnings.find('\n'), warnings.size() - 1);
+}
+
+// A field of a type code no reader knows never refuses its table: its stored bytes are its
+// value (all zero is NULL), its type is bytes, and the warning names the field and the code.
+TEST(ParadoxTolerance, AFieldOfAnUnknownTypeCodeIsReadAsItsBytes) {
+    struct Case {
+        const char* what;
+        std::uint8_t code;
+        int size;
+        std::string stored;  // the first record's bytes; the second record's are all zero
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"six bytes", 0x1F, 6, std::string("\x01\x00\xFFzq\x7F", 6),
+         "T.DB: the field Odd has the type code 0x1F of 6 bytes, which no reader here knows"},
+        {"one byte", 0x42, 1, "\x80", "the type code 0x42 of 1 bytes"},
+        {"no bytes", 0xFE, 0, "", "the type code 0xFE of 0 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempDir dir("paradox");
+        testkit::PxTableSpec spec;
+        spec.key_fields = 1;
+        spec.fields = {
+            {"Id", paradox::kLong}, {"Odd", c.code, c.size}, {"Name", paradox::kAlpha, 8}};
+        testkit::WriteParadoxTable(dir / "T.DB", spec,
+                                   {{PxCell::Int(1), PxCell::Text(c.stored), PxCell::Text("after")},
+                                    {PxCell::Int(2), PxCell::Null(), PxCell::Text("blank")}});
+        auto t = Open(dir / "T.DB");
+        ASSERT_EQ(t->FieldCount(), 3);
+        EXPECT_EQ(t->Fields()[1].Type, ftBytes);
+        EXPECT_EQ(t->Fields()[1].Size, c.size);
+        ASSERT_EQ(t->Warnings().size(), 1u);
+        EXPECT_NE(t->Warnings()[0].text.find(c.warning), std::string::npos)
+            << t->Warnings()[0].text;
+        EXPECT_FALSE(t->Warnings()[0].data_loss);
+        t->First();
+        if (c.size == 0) {
+            EXPECT_TRUE(t->GetValue(1).IsNull());
+        } else {
+            EXPECT_EQ(t->GetValue(1).kind, Value::Kind::Binary);
+            EXPECT_EQ(t->GetValue(1).text, c.stored);
+            EXPECT_EQ(t->Binary(1), c.stored);
+        }
+        EXPECT_EQ(t->AsText(2), "after");  // the fields after it are where they were
+        t->Next();
+        EXPECT_TRUE(t->IsNull(1));
+        EXPECT_TRUE(t->GetValue(1).IsNull());
+        EXPECT_EQ(t->AsText(2), "blank");
+    }
 }
 
 }  // namespace
