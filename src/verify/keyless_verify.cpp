@@ -85,6 +85,9 @@ TableVerification VerifyByValues(source::SourceTable& table, dest::Query& query,
     result.equal = static_cast<std::int64_t>(sorted_records.size()) - unmatched_records;
     result.different = std::min(unmatched_records, unmatched_rows);
     result.missing = unmatched_records - result.different;
+    // Rows left over beyond those may be the records that could not be read, which the copy
+    // may have inserted all the same: they are no rows without a record.
+    result.unreadable_with_row = std::min(result.unreadable, unmatched_rows - result.different);
     if (unmatched_records == 0) return result;
 
     // The records left over, in record order: the first ones pair with the rows left over

@@ -198,6 +198,7 @@ TEST(VerifyCommand, RoundedValuesMissingMemosAndUnreadableRecordsAreToldApart) {
         EXPECT_EQ(testkit::RunProgram(verify, out), c.status) << out;
         for (const std::string& text : c.shown)
             EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+        EXPECT_EQ(out.find("have no source record"), std::string::npos) << out;
     }
 }
 
