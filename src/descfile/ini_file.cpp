@@ -137,6 +137,12 @@ std::optional<std::string_view> KeyOf(std::string_view line, std::size_t* value_
     return key;
 }
 
+// Section names, keys and values are texts of the platform's kind, which end at their first NUL
+// byte; what follows it would make a file no reader takes.
+std::string_view TextUpToNul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
 // Writes a key into a file's lines: replaced where it stands in the first section of that
 // name, else appended after the section's last non-blank line, else in a new section at the end.
 void ApplyWrite(std::vector<std::string>& lines, std::string_view section, std::string_view key,
@@ -300,6 +306,9 @@ std::vector<std::string> IniFile::Sections() const {
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    section = TextUpToNul(section);
+    key = TextUpToNul(key);
+    value = TextUpToNul(value);
     bool exists = false;
     std::vector<std::string> lines = ReadLines(path_, exists);
     ApplyWrite(lines, section, key, value);
@@ -340,6 +349,9 @@ std::string IniDocument::Text() const {
 
 void IniDocument::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
+    section = TextUpToNul(section);
+    key = TextUpToNul(key);
+    value = TextUpToNul(value);
     std::string entry = std::string(key) + "=" + std::string(value);
     std::string header = "[" + std::string(section) + "]";
     // The quick way holds where the written lines read back as one key line of this key and,

@@ -171,6 +171,10 @@ TEST(IniDocument, OneSaveWritesWhatKeyByKeyWritesWrite) {
           {"N", "k", "5"},
           {"S", "P", "\n[N]\nk=6"},
           {"N", "k", "7"}}},
+        {"a NUL byte ends a name or value, as the platform's texts end",
+         "[S]\r\n",
+         {{"S", std::string("K\0x", 3), std::string("v\0[N]", 5)},
+          {std::string("T\0U", 3), "k", "1"}}},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -189,6 +193,7 @@ TEST(IniDocument, OneSaveWritesWhatKeyByKeyWritesWrite) {
         }
         once.Save();
         EXPECT_EQ(ReadFile(dir / "once.ini"), ReadFile(dir / "keys.ini")) << c.name;
+        EXPECT_NO_THROW(IniDocument{dir / "once.ini"}) << c.name << ": what is written is read";
     }
 }
 
