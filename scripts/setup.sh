@@ -15,7 +15,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libgl-dev fonts-dejavu-core libuchardet-dev libenca-dev
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-    xvfb xauth clang-format clang-14 libclang-rt-14-dev
+    xvfb xauth clang-format clang-14 libclang-rt-14-dev lintian
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Dorvask and runs every test. The default build is the sanitizer one (AddressSanitizer
-# and UndefinedBehaviorSanitizer), so each run also proves that no reader reads out of bounds.
+# and UndefinedBehaviorSanitizer), so each run also proves that no reader reads out of bounds;
+# the release build is built too.
 # Usage: scripts/test.sh [preset] [ctest arguments...]   (preset: asan, debug or release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +13,12 @@ shift || true
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
+# The release build as well: the optimiser finds warnings (errors here) that a build without
+# it never meets, and its programs are the ones the package test packs and checks.
+if [[ "$preset" != release ]]; then
+    cmake --preset release >/dev/null
+    cmake --build --preset release
+fi
 
 # A private Firebird server on loopback serves the tests that go through the network client.
 "$PWD/scripts/fbserver.sh" start

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the release build, unpacks it into a temporary root and
-# runs dorvask-cli from there: its version and settings, and a migration of the sample.
-# Skipped (exit 77) without dpkg-deb or without a release build beside this one.
+# runs dorvask-cli from there: its version and settings, and a migration of the sample; then
+# lintian, which must report no errors. Skipped (exit 77) without dpkg-deb or without a
+# release build beside this one, and at the end without lintian.
 # Usage: deb_test.sh RELEASE_BUILD_DIR MAKE_SAMPLE
 set -euo pipefail
 release=$1 make_sample=$2
@@ -39,7 +40,8 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/dorvask usr/bin/dorvask-cli usr/share/dorvask/DORVASK.HLP \
     usr/share/dorvask/dorvask.ini usr/share/applications/dorvask.desktop \
-    usr/share/man/man1/dorvask-cli.1.gz usr/share/man/man1/dorvask.1.gz; do
+    usr/share/man/man1/dorvask-cli.1.gz usr/share/man/man1/dorvask.1.gz \
+    usr/share/doc/dorvask/copyright usr/share/doc/dorvask/changelog.gz; do
     [[ -s "$root/$file" ]] || fail "the package lacks /$file"
 done
 
@@ -55,9 +57,14 @@ cd "$work/run"
     2>"$work/run/log.txt" || { cat "$work/run/out.txt" "$work/run/log.txt"; fail "migrate failed"; }
 grep -q "inserted, 0 failed" "$work/run/out.txt" || fail "no summary: $(cat "$work/run/out.txt")"
 
-if command -v lintian >/dev/null; then
-    if lintian --no-tag-display-limit "$deb" | tee "$work/lintian.txt" | grep -q '^E:'; then
-        fail "lintian reports errors"
-    fi
-fi
 echo "$(basename "$deb") unpacked and ran: Depends: $depends"
+
+# Debian's own judgement of the package: no errors; its warnings are shown.
+command -v lintian >/dev/null || skip "lintian is not installed (scripts/setup.sh installs it)"
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>"$work/lintian.err" ||
+    [[ -s "$work/lintian.txt" ]] || { cat "$work/lintian.err"; fail "lintian did not run"; }
+cat "$work/lintian.txt"
+if grep -q '^E:' "$work/lintian.txt"; then
+    fail "lintian reports errors"
+fi
+echo "lintian: no errors"
