@@ -27,11 +27,13 @@ namespace {
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& args, std::string& out) {
+int RunProgram(const std::vector<std::string>& args, std::string& out,
+               const std::filesystem::path& cwd) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         dup2(pipefd[1], STDOUT_FILENO);
         FILE* null = std::fopen("/dev/null", "w");
         if (null) dup2(fileno(null), STDERR_FILENO);

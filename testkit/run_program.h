@@ -9,9 +9,12 @@
 
 namespace dorvask::testkit {
 
-// Runs args[0] (a path) with the other words as its arguments; its standard output goes to
-// `out`, standard error is dropped. Returns the exit status, -1 when it did not exit.
-int RunProgram(const std::vector<std::string>& args, std::string& out);
+// Runs args[0] (a path) with the other words as its arguments in the directory `cwd` (empty:
+// the current one, which for a test is the build's: give a migration its temporary folder, or
+// its error files land there); its standard output goes to `out`, standard error is dropped.
+// Returns the exit status, -1 when it did not exit.
+int RunProgram(const std::vector<std::string>& args, std::string& out,
+               const std::filesystem::path& cwd = {});
 
 struct ProgramResult {
     int status = -1;  // the exit status; -1 when the program did not exit normally

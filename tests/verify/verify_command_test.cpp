@@ -119,7 +119,7 @@ TEST(VerifyCommand, PassesIntactDataAndNamesWhatChanged) {
             kCli, "migrate", "--create", "--charset", "UTF8", "--sql", (tmp / "m.sql").string()};
         migrate.insert(migrate.end(), common.begin(), common.end());
         std::string out;
-        ASSERT_EQ(testkit::RunProgram(migrate, out), 0) << out;
+        ASSERT_EQ(testkit::RunProgram(migrate, out, tmp.path()), 0) << out;
 
         Execute(database, c.change);
         if (c.status == 0 && !c.change.empty()) {
@@ -129,7 +129,7 @@ TEST(VerifyCommand, PassesIntactDataAndNamesWhatChanged) {
         }
         std::vector<std::string> verify = {kCli, "verify"};
         verify.insert(verify.end(), common.begin(), common.end());
-        EXPECT_EQ(testkit::RunProgram(verify, out), c.status) << out;
+        EXPECT_EQ(testkit::RunProgram(verify, out, tmp.path()), c.status) << out;
         for (const std::string& text : c.shown)
             EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
     }
@@ -188,14 +188,14 @@ TEST(VerifyCommand, RoundedValuesMissingMemosAndUnreadableRecordsAreToldApart) {
         migrate.insert(migrate.end(), common.begin(), common.end());
         migrate.insert(migrate.end(), c.migrate_options.begin(), c.migrate_options.end());
         std::string out;
-        ASSERT_LE(testkit::RunProgram(migrate, out), 1) << out;
+        ASSERT_LE(testkit::RunProgram(migrate, out, tmp.path()), 1) << out;
         for (const std::string& statement : c.change)  // a new table is used once committed
             Execute((tmp / "dest.fdb").string(), {statement});
 
         std::vector<std::string> verify = {kCli, "verify"};
         verify.insert(verify.end(), common.begin(), common.end());
         verify.insert(verify.end(), c.verify_options.begin(), c.verify_options.end());
-        EXPECT_EQ(testkit::RunProgram(verify, out), c.status) << out;
+        EXPECT_EQ(testkit::RunProgram(verify, out, tmp.path()), c.status) << out;
         for (const std::string& text : c.shown)
             EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
         EXPECT_EQ(out.find("have no source record"), std::string::npos) << out;
@@ -224,13 +224,13 @@ TEST(VerifyCommand, RecordsAMissingMemoFileLeavesUnreadableKeepTheirOwnRows) {
         kCli, "migrate", "--create", "--missing-memos=null", "--sql", (tmp / "m.sql").string()};
     migrate.insert(migrate.end(), common.begin(), common.end());
     std::string out;
-    ASSERT_LE(testkit::RunProgram(migrate, out), 1) << out;
+    ASSERT_LE(testkit::RunProgram(migrate, out, tmp.path()), 1) << out;
     ASSERT_EQ(Select((tmp / "dest.fdb").string(), "select count(*) from M"),
               std::vector<std::string>{"3"});
 
     std::vector<std::string> verify = {kCli, "verify"};
     verify.insert(verify.end(), common.begin(), common.end());
-    EXPECT_EQ(testkit::RunProgram(verify, out), 1) << out;
+    EXPECT_EQ(testkit::RunProgram(verify, out, tmp.path()), 1) << out;
     for (const char* shown : {"source records that cannot be read (not compared): 1 3\n",
                               "1 rows equal, 0 different, 0 missing, 2 unreadable in the source"})
         EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
@@ -259,6 +259,7 @@ TEST(VerifyCommand, ARecordTheSourceCannotReadIsNoMissingRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bad_values);
         std::filesystem::remove(tmp / "dest.fdb");
+        std::filesystem::remove(tmp / "DAYS.TXT");
         std::vector<std::string> migrate = {kCli,
                                             "migrate",
                                             "--create",
@@ -267,12 +268,14 @@ TEST(VerifyCommand, ARecordTheSourceCannotReadIsNoMissingRow) {
                                             std::string("--bad-values=") + c.bad_values};
         migrate.insert(migrate.end(), common.begin(), common.end());
         std::string out;
-        ASSERT_LE(testkit::RunProgram(migrate, out), 1) << out;
+        ASSERT_LE(testkit::RunProgram(migrate, out, tmp.path()), 1) << out;
         std::vector<std::string> verify = {kCli, "verify",
                                            std::string("--bad-values=") + c.bad_values};
         verify.insert(verify.end(), common.begin(), common.end());
-        EXPECT_EQ(testkit::RunProgram(verify, out), c.status) << out;
+        EXPECT_EQ(testkit::RunProgram(verify, out, tmp.path()), c.status) << out;
         EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+        EXPECT_TRUE(std::filesystem::exists(tmp / "DAYS.TXT"))
+            << "the error file naming the record, in the folder the migration ran in";
         if (c.status == 1) {
             EXPECT_NE(out.find("source records that cannot be read (not compared): 2\n"),
                       std::string::npos)
@@ -298,12 +301,12 @@ TEST(VerifyCommand, TablesAreReadInTheCodePagesTheDescriptionFileChose) {
                                         "UTF8", "--verify", "--sql",    (tmp / "m.sql").string()};
     migrate.insert(migrate.end(), common.begin(), common.end());
     std::string out;
-    EXPECT_EQ(testkit::RunProgram(migrate, out), 0) << out;
+    EXPECT_EQ(testkit::RunProgram(migrate, out, tmp.path()), 0) << out;
     ASSERT_EQ(Select((tmp / "dest.fdb").string(), "select trim(NAME) from NOTES"),
               std::vector<std::string>{"Привет"});
     std::vector<std::string> verify = {kCli, "verify"};
     verify.insert(verify.end(), common.begin(), common.end());
-    EXPECT_EQ(testkit::RunProgram(verify, out), 0) << out;
+    EXPECT_EQ(testkit::RunProgram(verify, out, tmp.path()), 0) << out;
     EXPECT_NE(out.find("1 tables: 1 rows equal, 0 different, 0 missing"), std::string::npos) << out;
 }
 
@@ -314,7 +317,7 @@ TEST(VerifyCommand, MigrateVerifiesAfterTheCopy) {
     const std::vector<std::string> common = WritePeople(tmp);
     migrate.insert(migrate.end(), common.begin(), common.end());
     std::string out;
-    EXPECT_EQ(testkit::RunProgram(migrate, out), 0) << out;
+    EXPECT_EQ(testkit::RunProgram(migrate, out, tmp.path()), 0) << out;
     EXPECT_NE(out.find("1 tables: 3 records read, 3 inserted, 0 failed"), std::string::npos) << out;
     EXPECT_NE(out.find("1 tables: 3 rows equal, 0 different, 0 missing"), std::string::npos) << out;
 }
