@@ -20,6 +20,7 @@ constexpr const char* kDomains = "Domains";
 constexpr const char* kCodePages = "CodePages";
 constexpr const char* kSourceCodePage = "Source";
 constexpr const char* kDestinations = "Destinations";
+constexpr const char* kDestinationsSource = "Source";
 constexpr const char* kFastLoad = "FastLoad";
 constexpr const char* kRules = "Rules";
 constexpr const char* kGenerators = "Generators";
@@ -288,6 +289,17 @@ void ReadInit(const std::filesystem::path& file, InitTexts& texts) {
             }
         }
     }
+    texts.DestinationsSource.clear();
+    if (std::optional<std::string> source = ini.Read(kDestinations, kDestinationsSource)) {
+        const std::string utf8 = Unescaped(*source);
+        if (text::IsValidUtf8(utf8)) {
+            texts.DestinationsSource = utf8;
+        } else {
+            Ignore(texts.Ignored, file, kDestinations,
+                   std::string(kDestinationsSource) + "=" + *source,
+                   "it is no source this program records");
+        }
+    }
     const std::string generators = text::TrimBlanks(ini.ReadString(kRules, kGenerators, ""));
     texts.Generators.reset();
     if (generators == "1" || generators == "0") {
@@ -353,6 +365,17 @@ std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const Init
             left_out.push_back(e.what());
         }
     }
+    // The source is kept escaped, as it was given: a directory's name may hold anything.
+    std::string destinations_source;
+    if (!destination_entries.empty() && !texts.DestinationsSource.empty()) {
+        destinations_source = Escaped(texts.DestinationsSource);
+        if (destinations_source.size() > IniFile::kMaxValue) {
+            left_out.push_back("The source " + texts.DestinationsSource +
+                               " is longer than the file can keep: the destinations are "
+                               "recorded without it");
+            destinations_source.clear();
+        }
+    }
     WriteInitText(write, "Alias", texts.Alias, clear_exact);
     WriteInitText(write, "Directory", texts.Directory, clear_exact);
     WriteInitText(write, "Database", texts.Database, clear_exact);
@@ -377,6 +400,7 @@ std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const Init
         }
         write(kDestinations, "Table" + std::to_string(used), "");
         write(kDestinations, "Kept" + std::to_string(kept), "");
+        write(kDestinations, kDestinationsSource, destinations_source);
     }
     if (texts.Generators) write(kRules, kGenerators, *texts.Generators ? "1" : "0");
     auto write_list = [&](const std::string& section, const char* key,

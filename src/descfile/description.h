@@ -42,6 +42,9 @@ struct InitTexts {
     std::string CodePage = {};                               // empty: the headers' own
     std::map<std::string, std::string> TableCodePages = {};  // table name to choice
     std::vector<RecordedDestination> Destinations = {};
+    // The source the destinations were recorded for ("dir:" + directory or "alias:" + alias,
+    // UTF-8), kept as the Destinations section's "Source"; empty in files of older programs.
+    std::string DestinationsSource = {};
     // The Creating page's "with Generators" as the person left it, kept in a Rules section
     // ("Generators", 1 or 0) written once there was a choice; none: not chosen.
     std::optional<bool> Generators = {};

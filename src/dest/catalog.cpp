@@ -109,4 +109,22 @@ void ListDestinationFields(Query& query, const std::string& table,
     ReadNames(query, names);
 }
 
+std::vector<DestinationColumn> ReadDestinationColumns(Query& query, const std::string& table) {
+    query.Close();
+    ClosesQuery closes(query);
+    query.SetText(std::vector<std::string>{
+        "Select r.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$FIELD_SCALE",
+        " from RDB$RELATION_FIELDS r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE",
+        " where r.RDB$RELATION_NAME=:tabName", " order by r.RDB$FIELD_POSITION"});
+    query.Prepare();
+    query.ParamByName("tabName").SetText(table);
+    std::vector<DestinationColumn> columns;
+    for (query.Execute(); !query.Eof(); query.Next()) {
+        columns.push_back(
+            {text::TrimBlanks(query.FieldAsText(0)), static_cast<int>(query.FieldAsInteger(1)),
+             static_cast<int>(query.FieldAsInteger(2)), static_cast<int>(query.FieldAsInteger(3))});
+    }
+    return columns;
+}
+
 }  // namespace dorvask::dest

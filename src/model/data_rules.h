@@ -55,4 +55,17 @@ struct ConstraintStatement {
 // The statement taken apart; nothing for any other statement.
 std::optional<ConstraintStatement> ParseConstraintStatement(std::string_view statement);
 
+// A statement the script generator writes to wait for the data: a check or foreign key, added
+// once no copied row breaks it, or the BEFORE INSERT trigger of an autoincrement field, created
+// once its generator is past the values copied, so that no copied row gets a number the
+// source never gave it. Marked where it is generated: a statement the person types or loads
+// runs in its place.
+struct HeldBackStatement {
+    enum class Kind { Constraint, Trigger };
+    Kind kind = Kind::Constraint;
+    std::string statement;  // the statement as the script holds it
+    std::string table;      // the table it is on, as the script writes it
+    std::string name;       // the constraint's or trigger's name
+};
+
 }  // namespace dorvask

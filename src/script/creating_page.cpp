@@ -75,6 +75,26 @@ std::optional<std::string> NewTerminator(const std::string& piece) {
     return words[2];
 }
 
+// A statement's text with every run of blanks made one blank and none at its ends: a script
+// moved between editors keeps its statements.
+std::string BlanksMadeOne(const std::string& statement) {
+    // The comments before a statement are no part of it: a generated note may stand there.
+    std::size_t start = 0;
+    SkipBlanksAndComments(statement, start);
+    std::string out;
+    bool blank = false;
+    for (char c : std::string_view(statement).substr(start)) {
+        if (IsBlank(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitStatements(const std::string& text) {
@@ -227,6 +247,15 @@ void CreatingPage::Append(const GeneratedText& text, const std::string& table) {
         memSQL.Lines.push_back(text::Cp1251ToUtf8(line));
     for (const std::string& item : text.items)
         chkListSQL.Items.push_back({text::Cp1251ToUtf8(item), true, true});
+    for (const HeldBackStatement& held : text.held_back) {
+        // Known by the statement the script's execution will split out of these lines.
+        const std::vector<std::string> split =
+            SplitStatements(text::Cp1251ToUtf8(held.statement) + "\r\n");
+        if (split.size() != 1) continue;
+        held_back_[BlanksMadeOne(split.front())] = {held.kind, split.front(),
+                                                    text::Cp1251ToUtf8(held.table),
+                                                    text::Cp1251ToUtf8(held.name)};
+    }
     if (Warnings) {
         for (const std::string& warning : text.warnings)
             Warnings->Add(text::Cp1251ToUtf8(table), text::Cp1251ToUtf8(warning), true);
@@ -258,7 +287,7 @@ void CreatingPage::GenerateCreateTable(std::int32_t t) {
 void CreatingPage::GenerateCreateIndexes(std::int32_t t) {
     GeneratedText text;
     dorvask::GenerateCreateIndexes(t, tables_, fields_, indexes_, text);
-    Append(text);
+    Append(text, tables_[t].SourceName.str());
 }
 
 void CreatingPage::GenerateCreateGenerators(std::int32_t t) {
@@ -347,7 +376,7 @@ int CreatingPage::ExecuteScript(const std::string& text) {
 }
 
 int CreatingPage::ExecuteStatements(const std::vector<std::string>& statements) {
-    int executed = 0, kept = 0;
+    int executed = 0, constraints = 0, triggers = 0;
     std::vector<RefusedStatement> refused;
     auto finish = [&] {
         if (transaction_.Active()) transaction_.Commit();
@@ -355,20 +384,27 @@ int CreatingPage::ExecuteStatements(const std::vector<std::string>& statements) 
         // view of them all, not a box to close for each.
         if (!refused.empty()) host_.ShowRefused(refused);
         std::string message = std::to_string(executed) + " SQL scripts executed";
-        if (kept > 0) {
-            message += "; " + std::to_string(kept) + " constraint" + (kept == 1 ? "" : "s") +
-                       " will be added after the data is copied";
+        std::string waiting;
+        if (constraints > 0)
+            waiting = std::to_string(constraints) + " constraint" + (constraints == 1 ? "" : "s");
+        if (triggers > 0) {
+            waiting += (waiting.empty() ? "" : " and ") + std::to_string(triggers) + " trigger" +
+                       (triggers == 1 ? "" : "s");
         }
+        if (!waiting.empty()) message += "; " + waiting + " will be added after the data is copied";
         host_.ShowMessage(message);
     };
     try {
         transaction_.Start();
         for (const std::string& statement : statements) {
-            if (ParseConstraintStatement(statement)) {
-                // Added after the copy, once its rows are checked: see AfterData.
-                if (std::find(AfterData.begin(), AfterData.end(), statement) == AfterData.end())
-                    AfterData.push_back(statement);
-                ++kept;
+            if (auto held = held_back_.find(BlanksMadeOne(statement)); held != held_back_.end()) {
+                HeldBackStatement after = held->second;
+                after.statement = statement;
+                const bool known = std::any_of(
+                    AfterData.begin(), AfterData.end(),
+                    [&](const auto& a) { return BlanksMadeOne(a.statement) == held->first; });
+                if (!known) AfterData.push_back(std::move(after));
+                ++(held->second.kind == HeldBackStatement::Kind::Trigger ? triggers : constraints);
                 continue;
             }
             try {
@@ -443,6 +479,8 @@ void CreatingPage::btnLoadScriptClick() {
     std::ostringstream data;
     data << in.rdbuf();
     memSQL.SetText(text::Cp1251ToUtf8(data.str()));
+    // A loaded script is the person's: each of its statements runs in its place.
+    held_back_.clear();
     // One item per statement, so a loaded script can be run in parts like a generated one.
     chkListSQL.Clear();
     for (const std::string& statement : SplitStatements(memSQL.Text()))
@@ -483,6 +521,7 @@ void CreatingPage::btnClearScriptClick() {
     memSQL.Lines.clear();
     chkListSQL.Clear();
     generated_script_.clear();
+    held_back_.clear();
 }
 
 void CreatingPage::btnSaveSQLTextClick() {

@@ -2,6 +2,7 @@
 // The Creating page: the check lists of domains and tables to generate, the SQL script
 // with its item list, and the script's execution on the destination.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "controls/controls.h"
 #include "controls/host.h"
 #include "model/data_list.h"
+#include "model/data_rules.h"
 #include "model/warnings.h"
 
 namespace dorvask {
@@ -57,16 +59,17 @@ class CreatingPage {
     int ExecuteScript(const std::string& text);
     // Runs the statements in one transaction: a failing one is passed over and the others go
     // on; the refused ones are shown together at the end, then the count run. Returns that
-    // count. A check constraint or foreign key added to a table is kept in AfterData instead,
-    // to be added once the data is copied.
+    // count. A statement the generator held back (a check, a foreign key, an autoincrement
+    // trigger) goes to AfterData instead, to run once the data is copied; every other
+    // statement, whatever it says, runs in its place.
     int ExecuteStatements(const std::vector<std::string>& statements);
 
     // Where fields and domains left out of the script are reported; none when unset.
     WarningList* Warnings = nullptr;
     // The master/detail rules of the source tables; none when unset.
     const TRelationDataList* Relations = nullptr;
-    // The constraint statements an execution kept for after the copy, in script order.
-    std::vector<std::string> AfterData;
+    // The statements an execution held back for after the copy, in script order.
+    std::vector<HeldBackStatement> AfterData;
     // The person's choice of "with Generators", kept while the box is disabled; none: ticked.
     std::optional<bool> GeneratorsChoice;
 
@@ -104,6 +107,9 @@ class CreatingPage {
     Host& host_;
     // The script as Generate All last left it.
     std::vector<std::string> generated_script_;
+    // The held-back statements the generator wrote into the script, by their text with its
+    // blanks made one: an edited one is the person's own and runs in its place.
+    std::map<std::string, HeldBackStatement> held_back_;
 };
 
 // The statements of a script: each ";" ends one, with the text before it back to the

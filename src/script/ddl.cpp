@@ -63,6 +63,21 @@ std::string ScriptComment(std::string text) {
     return "/* " + text + " */";
 }
 
+// Marks the lines from `first` on as a statement that waits for the data.
+void HoldBack(HeldBackStatement::Kind kind, const std::string& table, const std::string& name,
+              std::size_t first, GeneratedText& out) {
+    HeldBackStatement held{kind, {}, table, name};
+    for (std::size_t i = first; i < out.lines.size(); ++i)
+        held.statement += (i == first ? "" : "\r\n") + out.lines[i];
+    out.held_back.push_back(std::move(held));
+}
+
+// What is said of a key or index that names no column of its table: it is left out.
+std::string NoColumnsNote(const char* what, const TIndexData& x, const std::string& table) {
+    return std::string(what) + " " + x.Name.str() + " of table " + table +
+           " names no column: left out";
+}
+
 // The primary key columns of the table at position t, empty when it has none.
 std::string PrimaryKeyColumns(std::int32_t t, const TIndexDataList& indexes,
                               const TFieldDataList& fields, std::size_t& count) {
@@ -124,6 +139,7 @@ void GenerateCreateTable(std::int32_t t, const TTableDataList& tables, const TFi
     out.lines.push_back("CREATE TABLE " + table + " (");
     const std::size_t warnings_before = out.warnings.size();
     const std::size_t lossy_before = out.lossy.size();
+    const std::size_t notes_before = out.notes.size();
     // Each line is held back until the next is known, so every line but the last gets a comma.
     std::string held;
     for (const TFieldData& f : fields) {
@@ -144,9 +160,14 @@ void GenerateCreateTable(std::int32_t t, const TTableDataList& tables, const TFi
     }
     for (const TIndexData& x : indexes) {
         if (x.TableIndex != t || !(x.Options & kIndexPrimary)) continue;
+        const std::string columns = ColumnList(x, fields);
+        // A key on no column would cost the whole table its CREATE.
+        if (columns.empty()) {
+            out.notes.push_back(NoColumnsNote("Primary key", x, table));
+            continue;
+        }
         out.lines.push_back(held + ",");
-        held =
-            "  CONSTRAINT " + x.Name.str() + " PRIMARY KEY " + " ( " + ColumnList(x, fields) + ")";
+        held = "  CONSTRAINT " + x.Name.str() + " PRIMARY KEY " + " ( " + columns + ")";
     }
     out.lines.push_back(held);
     out.lines.push_back("  );");
@@ -156,7 +177,6 @@ void GenerateCreateTable(std::int32_t t, const TTableDataList& tables, const TFi
         out.lines.push_back("/* " + out.lossy[w] + " */");
     out.lines.emplace_back();
     out.items.push_back("Table " + table);
-    const std::size_t notes_before = out.notes.size();
     GenerateColumnRules(t, table, fields, out);
     for (std::size_t w = notes_before; w < out.notes.size(); ++w)
         out.lines.push_back(ScriptComment(out.notes[w]));
@@ -167,15 +187,23 @@ void GenerateCreateIndexes(std::int32_t t, const TTableDataList& tables,
                            const TFieldDataList& fields, const TIndexDataList& indexes,
                            GeneratedText& out) {
     const std::string table = tables[t].NewName.str();
+    const std::size_t notes_before = out.notes.size();
     for (const TIndexData& x : indexes) {
         if (x.TableIndex != t || (x.Options & kIndexPrimary)) continue;
+        const std::string columns = ColumnList(x, fields);
+        if (columns.empty()) {
+            out.notes.push_back(NoColumnsNote("Index", x, table));
+            continue;
+        }
         std::string line = "CREATE ";
         if (x.Options & kIndexUnique) line += "UNIQUE ";
         if (x.Options & kIndexDescending) line += "DESC ";
-        line += "INDEX " + x.Name.str() + " ON " + table + " ( " + ColumnList(x, fields) + ");";
+        line += "INDEX " + x.Name.str() + " ON " + table + " ( " + columns + ");";
         out.lines.push_back(line);
         out.items.push_back("Index " + x.Name.str());
     }
+    for (std::size_t w = notes_before; w < out.notes.size(); ++w)
+        out.lines.push_back(ScriptComment(out.notes[w]));
     out.lines.emplace_back();
 }
 
@@ -188,6 +216,7 @@ void GenerateCreateGenerators(std::int32_t t, const TTableDataList& tables,
         out.lines.push_back("CREATE GENERATOR " + generator + ";");
         out.lines.emplace_back();
         out.items.push_back("Generator " + generator);
+        const std::size_t trigger_start = out.lines.size();
         out.lines.emplace_back(kSetTermOpen);
         out.lines.push_back("CREATE TRIGGER " + f.Trigger.str() + " FOR " + table);
         out.lines.emplace_back("ACTIVE BEFORE INSERT POSITION 0");
@@ -197,6 +226,7 @@ void GenerateCreateGenerators(std::int32_t t, const TTableDataList& tables,
                             generator + ", 1);");
         out.lines.emplace_back("END^");
         out.lines.emplace_back(kSetTermClose);
+        HoldBack(HeldBackStatement::Kind::Trigger, table, f.Trigger.str(), trigger_start, out);
         out.lines.emplace_back();
         out.items.push_back("Trigger " + f.Trigger.str());
     }
@@ -212,6 +242,8 @@ void GenerateConstraints(std::int32_t t, const TTableDataList& tables, const TFi
         if (f.TableIndex != t || f.Check.empty() || f.CheckName.empty()) continue;
         out.lines.push_back("ALTER TABLE " + table + " ADD CONSTRAINT " + f.CheckName.str() +
                             " CHECK (" + CheckCondition(f.Check, f.NewName.str()) + ");");
+        HoldBack(HeldBackStatement::Kind::Constraint, table, f.CheckName.str(),
+                 out.lines.size() - 1, out);
         out.items.push_back("Check " + f.CheckName.str());
         any = true;
     }
@@ -246,6 +278,8 @@ void GenerateConstraints(std::int32_t t, const TTableDataList& tables, const TFi
         if (r.UpdateRule == kCascade) line += " ON UPDATE CASCADE";
         if (r.DeleteRule == kCascade) line += " ON DELETE CASCADE";
         out.lines.push_back(line + ";");
+        HoldBack(HeldBackStatement::Kind::Constraint, table, r.Name.str(), out.lines.size() - 1,
+                 out);
         out.items.push_back("Foreign key " + r.Name.str());
         any = true;
     }

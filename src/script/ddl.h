@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/data_list.h"
+#include "model/data_rules.h"
 
 namespace dorvask {
 
@@ -20,6 +21,9 @@ struct GeneratedText {
     std::vector<std::string> lossy;
     // Rules of the source that have no SQL form or cannot be carried: reported, no data lost.
     std::vector<std::string> notes;
+    // The statements among `lines` that wait for the data, each with its own lines joined by
+    // CR LF (the trigger's SET TERM lines included).
+    std::vector<HeldBackStatement> held_back;
 };
 
 void GenerateCreateDomain(const TDomainData& domain, GeneratedText& out);
@@ -31,11 +35,12 @@ void GenerateCreateIndexes(std::int32_t t, const TTableDataList& tables,
                            GeneratedText& out);
 // The generator and the BEFORE INSERT trigger of every autoincrement field of the table: a
 // new row without a value gets the generator's next number. The trigger is written between
-// SET TERM lines, as its body holds ";". Nothing for a table without such fields.
+// SET TERM lines, as its body holds ";", and held back until the table's rows are in: a copied
+// row without a value stays without one. Nothing for a table without such fields.
 void GenerateCreateGenerators(std::int32_t t, const TTableDataList& tables,
                               const TFieldDataList& fields, GeneratedText& out);
 // The check constraints of the table's fields and the foreign keys of its relations, each an
-// ALTER TABLE statement that the script's execution keeps until the data is copied. A
+// ALTER TABLE statement held back until the data is copied. A
 // relation whose master is not migrated or has no primary key gets a note instead.
 void GenerateConstraints(std::int32_t t, const TTableDataList& tables, const TFieldDataList& fields,
                          const TIndexDataList& indexes, const TRelationDataList& relations,

@@ -101,9 +101,11 @@ void Wizard::ReadInitTexts() {
     databases.cbxCodePage.Text =
         texts.CodePage.empty() ? std::string(source::kCodePageFromHeaders) : texts.CodePage;
     tables.CodePages = texts.TableCodePages;
-    tables.RecordedNames.clear();
+    recorded_names_.clear();
     for (const RecordedDestination& d : texts.Destinations)
-        tables.RecordedNames.emplace(d.source, d.destination);
+        recorded_names_.emplace(d.source, d.destination);
+    recorded_source_ = texts.DestinationsSource;
+    tables.RecordedNames = recorded_names_;
     creating.GeneratorsChoice = texts.Generators;
     if (creating.chkCreateGenerators.Enabled)
         creating.chkCreateGenerators.Checked = texts.Generators.value_or(true);
@@ -133,6 +135,7 @@ InitTexts Wizard::CurrentInitTexts() const {
     for (const auto& [source, destination] : tables.RecordedNames) {
         if (!used.count(source)) texts.Destinations.push_back({source, destination, false});
     }
+    texts.DestinationsSource = listed_source_.empty() ? recorded_source_ : listed_source_;
     texts.Generators = creating.chkCreateGenerators.Enabled
                            ? std::optional<bool>(creating.chkCreateGenerators.Checked)
                            : creating.GeneratorsChoice;
@@ -211,6 +214,12 @@ void Wizard::btnNextClick() {
             if (SourceTableNames.empty() || host_.AskYesNoDefaultNo("Reread Source Tables List?")) {
                 const source::SourceId source = databases.Source();
                 const std::map<std::string, TableChoice> choices = KeptTableChoices(source);
+                // The destinations recorded for another source name none of this one's tables:
+                // its tables start from their own names.
+                const bool own_records =
+                    recorded_source_.empty() || recorded_source_ == SourceKey(source);
+                tables.RecordedNames =
+                    own_records ? recorded_names_ : std::map<std::string, std::string>{};
                 tables.ReadTableNames(source);
                 tables.BuildTableList();
                 ApplyTableChoices(choices);
@@ -381,6 +390,8 @@ bool Wizard::CloseQuery() {
     }
     if (!ScriptGenerated && !host_.AskYesNo("Are you sure that you want to exit now?"))
         return false;
+    // The command line adds them after its copy, or leaves them for its next run.
+    if (window_) AddHeldBackStatements();
     // What the Tables page shows is what the file keeps, stored by Next or not.
     tables.StoreChoices();
     std::vector<std::string> left_out;
@@ -405,14 +416,37 @@ bool Wizard::CloseQuery() {
     return true;
 }
 
+void Wizard::AddHeldBackStatements() {
+    if (creating.AfterData.empty()) return;
+    // A script executed without a copy, or a copy that stopped, still leaves the database
+    // with its triggers and the rules its rows keep.
+    std::string text = "Added after the data:";
+    bool refused = false;
+    try {
+        for (const ConstraintOutcome& o : transfer.AddPendingConstraints(true)) {
+            for (const std::string& line : o.lines)
+                text += "\n" + line;
+            refused = refused || !o.added;
+        }
+    } catch (const std::exception& e) {
+        host_.ShowError("The triggers and constraints that waited for the data were not added: " +
+                        std::string(e.what()));
+        return;
+    }
+    if (refused) {
+        host_.ShowWarning(text);
+    } else {
+        host_.ShowMessage(text);
+    }
+}
+
 void Wizard::ForCommandLine() {
     window_ = false;
     transfer.WindowAdvice = false;
 }
 
 std::string Wizard::SourceKey(const source::SourceId& source) {
-    return std::string(source.kind == source::SourceId::Kind::Alias ? "alias:" : "dir:") +
-           source.name;
+    return source::SourceKey(source);
 }
 
 std::map<std::string, Wizard::TableChoice> Wizard::KeptTableChoices(

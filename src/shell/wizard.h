@@ -121,6 +121,9 @@ class Wizard {
     // the window open. During a copy it stops the copy as Cancel does and closes the window
     // once the database is put back.
     bool CloseQuery();
+    // Adds what the executed script held back for after the data and has not added yet,
+    // and shows what became of it.
+    void AddHeldBackStatements();
     // Writes the Init, Tables and per-table sections and the destination of every table, as
     // closing does; raises when the file cannot be written. Returns what the file could not
     // keep (a table whose name it cannot hold), each said in a line.
@@ -199,7 +202,11 @@ class Wizard {
     bool closed_ = false;
     bool window_ = true;  // a person sees the pages (not the command line)
     bool close_after_copy_ = false;
-    std::string listed_source_;    // the source the table list was read from
+    std::string listed_source_;  // the source the table list was read from
+    // The destinations the description file records and the source it records them for
+    // (empty: a file of an older program, taken as this source's).
+    std::map<std::string, std::string> recorded_names_;
+    std::string recorded_source_;
     std::string structure_basis_;  // what the fields and domains were built from
     std::vector<std::pair<std::string, ControlRef>> controls_;
     HandlerTable click_, double_click_, change_, exit_, top_left_;

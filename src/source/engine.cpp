@@ -1,6 +1,8 @@
 #include "source/engine.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "model/text.h"
 #include "source/source_text.h"
@@ -68,6 +70,17 @@ double SourceTable::AsDateTime(int field) const {
         default:
             return 0;
     }
+}
+
+std::string SourceKey(const SourceId& source) {
+    if (source.kind == SourceId::Kind::Alias) return "alias:" + source.name;
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(source.name, ec);
+    if (ec) path = source.name;
+    std::string plain = path.lexically_normal().string();
+    while (plain.size() > 1 && plain.back() == '/')
+        plain.pop_back();
+    return "dir:" + plain;
 }
 
 }  // namespace dorvask::source

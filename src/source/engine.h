@@ -125,7 +125,9 @@ struct IndexDef {
     std::string Name;          // cp1251; empty for a Paradox primary key
     std::string Fields;        // field names joined by ";" (cp1251); empty for an expression
     std::uint8_t Options = 0;  // IndexOption bits (model/records.h)
-    std::string Expression;    // the key expression of an expression index, as stored
+    // The key expression of an expression index, as stored; beside Fields, the key that
+    // upper-cased them.
+    std::string Expression;
 };
 
 // One open table with a cursor over its records.
@@ -197,6 +199,10 @@ struct SourceId {
     // Code pages the user chose for this source; they win over the engine's own options.
     OpenOptions codepages = {};
 };
+
+// What names one source apart from every other: "alias:" + the alias, or "dir:" + the
+// directory made absolute and plain (no "." or "..", no trailing separator).
+std::string SourceKey(const SourceId& source);
 
 class SourceEngine {
   public:

@@ -185,6 +185,34 @@ std::string StoredName(const std::string& written) {
     return text::UpperLatin(written);
 }
 
+namespace {
+
+// Sets the generator past the highest value of the column (in the caller's transaction) and
+// returns where it stands; nothing when the database lacks the generator.
+std::optional<std::int64_t> AdvanceGenerator(dest::Query& query, const std::string& generator,
+                                             const std::string& table, const std::string& column) {
+    query.Close();
+    query.SetText("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
+    query.Params(0).SetText(StoredName(generator));
+    query.Execute();
+    const bool exists = !query.Eof() && query.FieldAsInteger(0) > 0;
+    query.Close();
+    if (!exists) return std::nullopt;
+    const std::int64_t highest =
+        SingleNumber(query, "SELECT MAX(" + column + ") FROM " + table).value_or(0);
+    const std::int64_t now =
+        SingleNumber(query, "SELECT GEN_ID(" + generator + ", 0) FROM RDB$DATABASE").value_or(0);
+    // A generator already further (numbers handed out before) is never turned back.
+    if (highest > now) {
+        SingleNumber(query, "SELECT GEN_ID(" + generator + ", " + std::to_string(highest - now) +
+                                ") FROM RDB$DATABASE");
+    }
+    query.Close();
+    return std::max(highest, now);
+}
+
+}  // namespace
+
 std::vector<std::string> AdvanceGenerators(dest::Transaction& transaction, dest::Query& query,
                                            const TTableDataList& tables,
                                            const TFieldDataList& fields, std::int32_t t) {
@@ -195,31 +223,55 @@ std::vector<std::string> AdvanceGenerators(dest::Transaction& transaction, dest:
         const std::string column = text::Cp1251ToUtf8(f.NewName.str());
         const std::string table = text::Cp1251ToUtf8(tables[t].NewName.str());
         InTransaction(transaction, [&] {
-            query.Close();
-            query.SetText("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
-            query.Params(0).SetText(StoredName(generator));
-            query.Execute();
-            const bool exists = !query.Eof() && query.FieldAsInteger(0) > 0;
-            query.Close();
-            if (!exists) return;
-            const std::optional<std::int64_t> highest =
-                SingleNumber(query, "SELECT MAX(" + column + ") FROM " + table);
-            if (!highest) return;
-            const std::int64_t now =
-                SingleNumber(query, "SELECT GEN_ID(" + generator + ", 0) FROM RDB$DATABASE")
-                    .value_or(0);
-            // A generator already further (numbers handed out before) is never turned back.
-            if (*highest > now) {
-                SingleNumber(query, "SELECT GEN_ID(" + generator + ", " +
-                                        std::to_string(*highest - now) + ") FROM RDB$DATABASE");
+            if (const std::optional<std::int64_t> at =
+                    AdvanceGenerator(query, generator, table, column)) {
+                lines.push_back("Generator " + generator + " is at " + std::to_string(*at) +
+                                ": a new row without " + column + " gets " +
+                                std::to_string(*at + 1));
             }
-            query.Close();
-            const std::int64_t at = std::max(*highest, now);
-            lines.push_back("Generator " + generator + " is at " + std::to_string(at) +
-                            ": a new row without " + column + " gets " + std::to_string(at + 1));
         });
     }
     return lines;
+}
+
+ConstraintOutcome CreateTriggerAfterData(dest::Transaction& transaction, dest::Query& query,
+                                         const TTableDataList& tables, const TFieldDataList& fields,
+                                         const HeldBackStatement& trigger) {
+    ConstraintOutcome out;
+    out.table = trigger.table;
+    out.item = "Trigger " + trigger.name;
+    const TFieldData* field = nullptr;
+    for (const TFieldData& f : fields) {
+        if (tables.Contains(f.TableIndex) && text::Cp1251ToUtf8(f.Trigger.str()) == trigger.name &&
+            StoredName(text::Cp1251ToUtf8(tables[f.TableIndex].NewName.str())) ==
+                StoredName(trigger.table))
+            field = &f;
+    }
+    std::string numbering;
+    try {
+        InTransaction(transaction, [&] {
+            if (field && !field->Generator.empty()) {
+                const std::string column = text::Cp1251ToUtf8(field->NewName.str());
+                if (const std::optional<std::int64_t> at = AdvanceGenerator(
+                        query, text::Cp1251ToUtf8(field->Generator.str()), trigger.table, column)) {
+                    numbering =
+                        ": a new row without " + column + " gets " + std::to_string(*at + 1);
+                }
+            }
+            query.Close();
+            query.SetText(trigger.statement);
+            query.Execute();
+        });
+        out.added = true;
+        out.lines.push_back(out.item + " of " + trigger.table + " created" + numbering);
+    } catch (const dest::DatabaseError& e) {
+        if (e.Fatal()) throw;
+        out.refusal = out.item + " of " + trigger.table +
+                      " is refused: " + dest::ReasonLine(e.what()) +
+                      "; new rows without a value are not numbered";
+        out.lines.push_back(out.refusal);
+    }
+    return out;
 }
 
 std::vector<ConstraintOutcome> AddConstraintsAfterData(dest::Transaction& transaction,
@@ -269,18 +321,33 @@ void TransferPage::AdvanceTableGenerators(std::int32_t t, const std::string& des
 
 std::vector<ConstraintOutcome> TransferPage::AddPendingConstraints(bool all) {
     if (!PendingConstraints || PendingConstraints->empty()) return {};
-    std::vector<std::string> ready, waiting;
-    for (const std::string& statement : *PendingConstraints) {
-        const std::optional<ConstraintStatement> c = ParseConstraintStatement(statement);
-        const bool copied =
-            c && copied_.count(StoredName(c->table)) &&
-            (c->kind == ConstraintStatement::Kind::Check || copied_.count(StoredName(c->master)));
-        (all || copied ? ready : waiting).push_back(statement);
+    std::vector<HeldBackStatement> ready, waiting;
+    auto copied = [this](const std::string& table) { return copied_.count(StoredName(table)) > 0; };
+    for (const HeldBackStatement& held : *PendingConstraints) {
+        bool now = all;
+        if (held.kind == HeldBackStatement::Kind::Trigger) {
+            now = now || copied(held.table);
+        } else if (const std::optional<ConstraintStatement> c =
+                       ParseConstraintStatement(held.statement)) {
+            now = now || (copied(c->table) &&
+                          (c->kind == ConstraintStatement::Kind::Check || copied(c->master)));
+        }
+        (now ? ready : waiting).push_back(held);
     }
     *PendingConstraints = waiting;
     if (ready.empty()) return {};
     if (!database_.Connected()) database_.Open();
-    std::vector<ConstraintOutcome> outcomes = AddConstraintsAfterData(transaction_, query_, ready);
+    std::vector<ConstraintOutcome> outcomes;
+    for (const HeldBackStatement& held : ready) {
+        if (held.kind == HeldBackStatement::Kind::Trigger) {
+            outcomes.push_back(
+                CreateTriggerAfterData(transaction_, query_, tables_, fields_, held));
+        } else {
+            for (ConstraintOutcome& o :
+                 AddConstraintsAfterData(transaction_, query_, {held.statement}))
+                outcomes.push_back(std::move(o));
+        }
+    }
     for (const ConstraintOutcome& o : outcomes) {
         memReport.Lines.insert(memReport.Lines.end(), o.lines.begin(), o.lines.end());
         if (o.added) continue;

@@ -209,7 +209,7 @@ void TransferAll::btnTransferAllClick(const source::SourceId& source, const std:
     if (!fast_load_error.empty()) report.push_back("Fast load: " + fast_load_error);
     if (!rules.empty()) {
         report.emplace_back();
-        report.emplace_back("Constraints added after the data:");
+        report.emplace_back("Constraints and triggers added after the data:");
         report.insert(report.end(), rules.begin(), rules.end());
     }
     // The run ends with where its failed rows went, as the copy of one table does.

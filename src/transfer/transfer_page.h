@@ -193,13 +193,14 @@ class TransferPage {
     // filled for another.
     const std::map<std::string, std::string>* RecordedNames = nullptr;
 
-    // The check constraints and foreign keys the script kept for after the copy
-    // (CreatingPage::AfterData); none when unset.
-    std::vector<std::string>* PendingConstraints = nullptr;
+    // The check constraints, foreign keys and autoincrement triggers the script held back for
+    // after the copy (CreatingPage::AfterData); none when unset.
+    std::vector<HeldBackStatement>* PendingConstraints = nullptr;
     // Adds the pending constraints whose tables this page has copied (every one with `all`)
-    // after naming the rows that break them; each is tried once and leaves the list. Their
-    // lines go to the report, a refused one to the warnings too. Raises DatabaseError when
-    // the connection fails.
+    // after naming the rows that break them, and creates the pending triggers of those
+    // tables after their generators; each is tried once and leaves the list. Their lines go
+    // to the report, a refused one to the warnings too. Raises DatabaseError when the
+    // connection fails.
     std::vector<ConstraintOutcome> AddPendingConstraints(bool all);
 
   private:

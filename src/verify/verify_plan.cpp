@@ -71,8 +71,11 @@ std::vector<PlannedTable> PlanVerification(const source::SourceEngine& engine,
     InitTexts recorded;
     ReadInit(description_file, recorded);
     std::vector<PlannedTable> plan;
+    // Destinations recorded for another source name none of this one's tables.
+    const bool own_records = recorded.DestinationsSource.empty() ||
+                             recorded.DestinationsSource == source::SourceKey(source);
     for (const RecordedDestination& d : recorded.Destinations) {
-        if (d.used) plan.push_back({d.source, text::Cp1251ToUtf8(d.destination)});
+        if (d.used && own_records) plan.push_back({d.source, text::Cp1251ToUtf8(d.destination)});
     }
     if (plan.empty()) plan = DerivedPlan(engine, source, description_file);
 

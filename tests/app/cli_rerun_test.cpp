@@ -95,6 +95,39 @@ TEST(MigrateRerun, EveryTableKeepsTheDestinationItWasFirstCopiedInto) {
     }
 }
 
+// One description file in one folder, used for two sources: the destinations it records
+// belong to the source they were recorded for, and the other source's tables start from their
+// own names, each into its own fresh database.
+TEST(MigrateRerun, ADescriptionFileRecordedForAnotherSourceGivesFreshNames) {
+    MigrateRun run;
+    WriteNames(run.src / "CUSTOMER.DB", 4, true);
+    ASSERT_EQ(run.Migrate({}).status, 0);
+    const fs::path other = run.dir / "other";
+    fs::create_directories(other);
+    WriteDbfNames(other / "customer.dbf", 3);
+    const std::string database = (run.dir / "e.fdb").string();
+    testkit::ProgramResult r = testkit::RunIn(
+        run.dir.path(),
+        {kCli, "migrate", "--source", other.string(), "--database", database, "--create"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(RowCount(database, "CUSTOMER"), 3);
+    EXPECT_TRUE(SelectColumn(database,
+                             "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE "
+                             "RDB$RELATION_NAME = 'CUSTOMER2'")
+                    .empty());
+    InitTexts recorded;
+    ReadInit(run.dir / "migrate.ini", recorded);
+    EXPECT_EQ(recorded.DestinationsSource, "dir:" + other.string());
+    ASSERT_EQ(recorded.Destinations.size(), 1u);
+    EXPECT_EQ(recorded.Destinations[0].source, "customer.dbf");
+    EXPECT_EQ(recorded.Destinations[0].destination, "CUSTOMER");
+
+    // Back to the first source, whose record the file no longer holds: its own name again.
+    r = run.Migrate({}, false);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(RowCount((run.dir / "d.fdb").string(), "CUSTOMER"), 4);
+}
+
 TEST(MigrateRerun, VerifyCountsATableTheRunSkippedAsNotCopied) {
     MigrateRun run;
     run.Table(3);

@@ -158,13 +158,13 @@ TEST(CliSource, DescribeShowsIndexes) {
     w.Add({testkit::Int32LE(1), "a"});
     w.Write(dir / "t.dbf");
     testkit::WriteCdx(dir / "t.cdx",
-                      {{"ID", "ID", true, false, ""}, {"UP", "UPPER(NAME)", false, true, ""}});
+                      {{"ID", "ID", true, false, ""}, {"UP", "LEFT(NAME,3)", false, true, ""}});
     Result r = Cli({"describe", "--json", dir.path().string(), "t.dbf"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(
         r.out.find(
             "\"indexes\":[{\"name\":\"ID\",\"fields\":\"ID\",\"options\":2,\"expression\":\"\"},"
-            "{\"name\":\"UP\",\"fields\":\"\",\"options\":20,\"expression\":\"UPPER(NAME)\"}]"),
+            "{\"name\":\"UP\",\"fields\":\"\",\"options\":20,\"expression\":\"LEFT(NAME,3)\"}]"),
         std::string::npos)
         << r.out;
     r = Cli({"describe", dir.path().string(), "t.dbf"});

@@ -1,5 +1,6 @@
-// Migrations of writer-made tables that keep rules beside their data, looked at afterwards with
-// the server's own isql the way the application that uses the database would meet them.
+// Migrations of writer-made tables that keep rules and keys beside their data, looked at
+// afterwards with the server's own isql the way the application that uses the database would
+// meet them.
 
 #include <gtest/gtest.h>
 
@@ -54,14 +55,18 @@ std::string Isql(const testkit::TempDir& dir, const std::string& database,
     return r.out + r.err;
 }
 
+// dorvask-cli migrate of the folder src beside the database into a new database.
+testkit::ProgramResult Migrate(const testkit::TempDir& dir, const std::string& database) {
+    return testkit::RunIn(dir.path(), {kCli, "migrate", "--source", (dir / "src").string(),
+                                       "--database", database, "--create"});
+}
+
 TEST(DataRulesEndToEnd, TheMigratedDatabaseKeepsTheSourcesRules) {
     testkit::TempDir dir("dorvask-rules");
     std::filesystem::create_directories(dir / "src");
     WriteParadoxSource(dir / "src", false);
     const std::string database = (dir / "d.fdb").string();
-    testkit::ProgramResult run = testkit::RunIn(
-        dir.path(),
-        {kCli, "migrate", "--source", (dir / "src").string(), "--database", database, "--create"});
+    testkit::ProgramResult run = Migrate(dir, database);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.err.find("Foreign key FK_ORDERS_CUSTOMER of ORDERS added"), std::string::npos)
         << run.err;
@@ -94,9 +99,7 @@ TEST(DataRulesEndToEnd, AnOrphanIsListedAndItsRuleRefusedWhileTheDataArrives) {
     std::filesystem::create_directories(dir / "src");
     WriteParadoxSource(dir / "src", true);
     const std::string database = (dir / "d.fdb").string();
-    testkit::ProgramResult run = testkit::RunIn(
-        dir.path(),
-        {kCli, "migrate", "--source", (dir / "src").string(), "--database", database, "--create"});
+    testkit::ProgramResult run = Migrate(dir, database);
     EXPECT_EQ(run.status, 1) << "a rule not carried is no clean run\n" << run.out << run.err;
     EXPECT_NE(run.err.find("ORDERS row ORDERNO=3: CUSTNO=77 has no master row in CUSTOMER"),
               std::string::npos)
@@ -152,9 +155,7 @@ TEST(DataRulesEndToEnd, AFoxProContainerGivesItsLongNamesDefaultsRulesAndRelatio
     std::filesystem::create_directories(dir / "src");
     WriteFoxProSource(dir / "src");
     const std::string database = (dir / "d.fdb").string();
-    testkit::ProgramResult run = testkit::RunIn(
-        dir.path(),
-        {kCli, "migrate", "--source", (dir / "src").string(), "--database", database, "--create"});
+    testkit::ProgramResult run = Migrate(dir, database);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const std::string out =
         Isql(dir, database,
@@ -173,6 +174,111 @@ TEST(DataRulesEndToEnd, AFoxProContainerGivesItsLongNamesDefaultsRulesAndRelatio
     EXPECT_NE(out.find("CHECK constraint"), std::string::npos) << "a quantity of 0\n" << out;
     EXPECT_NE(out.find("FOREIGN KEY constraint"), std::string::npos) << "customer 99\n" << out;
     EXPECT_NE(out.find("CAPTION                         Name"), std::string::npos) << out;
+}
+
+// Keys and numbering that fit the data: an autoincrement field's trigger comes after the
+// copy, so an empty value stays empty; a key the source builds from an expression is not made
+// up from some of its fields.
+
+// KEYED.DB has an autoincrement key with one empty value beside a record holding 1; COUNTED.DB
+// an autoincrement field outside its key, empty in one record. No number is invented for an
+// empty value: the key's record fails with its own reason, the other arrives empty, and the
+// numbering starts after the highest value copied.
+TEST(KeysEndToEnd, AnEmptyAutoincrementValueStaysEmptyAndTheNumberingFollowsTheData) {
+    testkit::TempDir dir("dorvask-keys");
+    std::filesystem::create_directories(dir / "src");
+    testkit::PxTableSpec keyed;
+    keyed.key_fields = 1;
+    keyed.fields = {{"Id", px::kAutoInc}, {"Name", px::kAlpha, 10}};
+    keyed.table_name = "KEYED.DB";
+    testkit::WriteParadoxTable(dir / "src" / "KEYED.DB", keyed,
+                               {{PxCell::Null(), PxCell::Text("none")},
+                                {PxCell::Int(1), PxCell::Text("one")},
+                                {PxCell::Int(2), PxCell::Text("two")}});
+    testkit::PxTableSpec counted;
+    counted.key_fields = 1;
+    counted.fields = {{"N", px::kLong}, {"Seq", px::kAutoInc}};
+    counted.table_name = "COUNTED.DB";
+    testkit::WriteParadoxTable(
+        dir / "src" / "COUNTED.DB", counted,
+        {{PxCell::Int(1), PxCell::Null()}, {PxCell::Int(2), PxCell::Int(5)}});
+    const std::string database = (dir / "d.fdb").string();
+    const testkit::ProgramResult run = Migrate(dir, database);
+    EXPECT_EQ(run.status, 1) << "one record failed\n" << run.out << run.err;
+    EXPECT_NE(run.err.find("KEYED.DB row 1"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("KEYED.DB row 2"), std::string::npos) << "the record holding 1 arrives\n"
+                                                                 << run.err;
+    EXPECT_NE(run.err.find("Trigger BI_KEYED_ID of KEYED created: a new row without ID gets 3"),
+              std::string::npos)
+        << run.err;
+
+    const std::string out = Isql(dir, database,
+                                 "SET LIST ON;\n"
+                                 "SELECT NAME AS HOLDS_ONE FROM KEYED WHERE ID = 1;\n"
+                                 "SELECT COUNT(*) AS KEYED_ROWS FROM KEYED;\n"
+                                 "SELECT COALESCE(SEQ, -1) AS EMPTY_SEQ FROM COUNTED WHERE N = 1;\n"
+                                 "INSERT INTO KEYED (NAME) VALUES ('new');\n"
+                                 "SELECT ID AS NEW_ID FROM KEYED WHERE NAME = 'new';\n"
+                                 "INSERT INTO COUNTED (N) VALUES (3);\n"
+                                 "SELECT SEQ AS NEW_SEQ FROM COUNTED WHERE N = 3;\n"
+                                 "COMMIT;\n");
+    EXPECT_NE(out.find("HOLDS_ONE                       one"), std::string::npos) << out;
+    EXPECT_NE(out.find("KEYED_ROWS                      2"), std::string::npos) << out;
+    EXPECT_NE(out.find("EMPTY_SEQ                       -1"), std::string::npos) << out;
+    EXPECT_NE(out.find("NEW_ID                          3"), std::string::npos) << out;
+    EXPECT_NE(out.find("NEW_SEQ                         6"), std::string::npos) << out;
+}
+
+// A Visual FoxPro container whose primary tag joins STR() of two fields, with a candidate tag
+// on an upper-cased name and another on an expression: the table is created and every record
+// copied; the upper-cased name keeps its key, the expressions are told and not carried.
+TEST(KeysEndToEnd, AKeyOnAnExpressionIsToldAndTheTableArrives) {
+    testkit::TempDir dir("dorvask-keys");
+    std::filesystem::create_directories(dir / "src");
+    using testkit::Int32LE;
+    testkit::DbfWriter items(
+        {0x30, 0x03, 0x01, {{"A", 'I', 4}, {"B", 'I', 4}, {"NAME", 'C', 10}}, {}, "shop.dbc"});
+    // A key on A alone, or on B alone, would refuse a record.
+    items.Add({Int32LE(1), Int32LE(1), "x"});
+    items.Add({Int32LE(1), Int32LE(2), "y"});
+    items.Add({Int32LE(2), Int32LE(1), "z"});
+    items.Write(dir / "src" / "items.dbf");
+    testkit::WriteCdx(dir / "src" / "items.cdx", {{"AB", "STR(A)+STR(B)", true},
+                                                  {"BYNAME", "UPPER(NAME)", true},
+                                                  {"BYLEN", "LEN(NAME)+A", true}});
+    testkit::WriteDbc(dir / "src" / "shop.dbc",
+                      {{"items", "items.dbf", {{"a"}, {"b"}, {"name"}}, "ab"}});
+    const std::string database = (dir / "d.fdb").string();
+    const testkit::ProgramResult run = Migrate(dir, database);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find("key on an expression not carried: AB (STR(A)+STR(B)); the table is "
+                           "created and copied without it"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("key on an expression not carried: BYLEN (LEN(NAME)+A)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("key BYNAME on UPPER(NAME) is kept on its fields as they are"),
+              std::string::npos)
+        << run.err;
+    const std::string out =
+        Isql(dir, database,
+             "SET LIST ON;\n"
+             "SELECT COUNT(*) AS ITEM_ROWS FROM ITEMS;\n"
+             "SELECT COUNT(*) AS KEYS FROM RDB$RELATION_CONSTRAINTS\n"
+             "  WHERE RDB$RELATION_NAME = 'ITEMS'\n"
+             "  AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY';\n"
+             "SELECT COUNT(*) AS UNIQUE_NAME FROM RDB$INDICES i\n"
+             "  JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME\n"
+             "  WHERE i.RDB$RELATION_NAME = 'ITEMS' AND i.RDB$UNIQUE_FLAG = 1\n"
+             "  AND s.RDB$FIELD_NAME = 'NAME';\n"
+             "INSERT INTO ITEMS (A, B, NAME) VALUES (9, 9, 'x');\n");
+    EXPECT_NE(out.find("ITEM_ROWS                       3"), std::string::npos) << out;
+    EXPECT_NE(out.find("KEYS                            0"), std::string::npos) << out;
+    EXPECT_NE(out.find("UNIQUE_NAME                     1"), std::string::npos) << out;
+    EXPECT_NE(out.find("attempt to store duplicate value"), std::string::npos)
+        << "the name's key is kept\n"
+        << out;
 }
 
 }  // namespace

@@ -119,6 +119,42 @@ TEST(Ddl, ATypeThatCannotHoldAFieldsValuesIsNamedBeforeExecution) {
     EXPECT_EQ(warnings.All()[1].text, qty);
 }
 
+// A key or index whose field list names no column of the table (an index of a field left
+// out, a list the description file emptied) is left out with a note; the table keeps its
+// CREATE.
+TEST(Ddl, AKeyOrIndexOnNoColumnIsNeverWritten) {
+    struct Case {
+        const char* name;
+        int options;
+        const char* left_out;
+    };
+    for (const Case& c :
+         {Case{"PK_T", kIndexPrimary | kIndexUnique, "Primary key PK_T of table T names no column"},
+          Case{"BYX", kIndexUnique, "Index BYX of table T names no column"}}) {
+        SCOPED_TRACE(c.name);
+        DdlFixture f;
+        WarningList warnings;
+        f.page.Warnings = &warnings;
+        f.tables.Add({"T.DBF", "T", true});
+        f.AddField(0, "A", ftInteger, 0, -1, false);
+        f.AddIndex(0, c.name, {}, c.options);
+        f.AddIndex(0, "BYSTRAY", {7}, 0);  // a position past the fields
+        f.page.FillCreatingLists();
+        f.page.btnCreateAllTablesClick();
+        const std::string script = f.page.memSQL.Text();
+        EXPECT_EQ(script.find("( )"), std::string::npos) << script;
+        EXPECT_NE(script.find("CREATE TABLE T (\r\n  A INTEGER\r\n  );"), std::string::npos)
+            << script;
+        EXPECT_NE(script.find("/* " + std::string(c.left_out) + ": left out */"), std::string::npos)
+            << script;
+        ASSERT_EQ(warnings.All().size(), 2u);
+        EXPECT_EQ(warnings.All()[0].table, "T.DBF");
+        EXPECT_EQ(warnings.All()[0].text, std::string(c.left_out) + ": left out");
+        EXPECT_FALSE(warnings.All()[0].data_loss);
+        EXPECT_EQ(f.Items(), std::vector<std::string>{"Table T"});
+    }
+}
+
 TEST(Ddl, GenerateOneAndTheCheckLists) {
     DdlFixture f;
     f.WorkedExample();

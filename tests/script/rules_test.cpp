@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "creating_fixture.h"
 #include "model/data_rules.h"
 #include "transfer/after_copy.h"
@@ -195,24 +197,34 @@ TEST(DataRules, ConstraintStatementsAreTakenApart) {
               "QTY <> 'VALUE' AND QTY > 1 AND VALUES_X = 2");
 }
 
+// The model of RulesFixture over a real database, its lists filled.
+struct RulesOnDatabase : ScriptFixture {
+    TRelationDataList relations;
+    RulesOnDatabase() {
+        RulesFixture model;
+        tables = model.tables;
+        fields = model.fields;
+        indexes = model.indexes;
+        relations = model.relations;
+        page.Relations = &relations;
+        page.FillCreatingLists();
+    }
+};
+
 // The script on a real database: the trigger numbers new rows, the constraints wait for the
 // data, and rows that break them are named before the rule is refused.
 TEST(DataRules, OnTheDatabaseTheRowsComeFirstAndTheRulesAfter) {
-    struct Fixture : ScriptFixture {
-        TRelationDataList relations;
-    } f;
-    RulesFixture model;
-    f.tables = model.tables;
-    f.fields = model.fields;
-    f.indexes = model.indexes;
-    f.relations = model.relations;
-    f.page.Relations = &f.relations;
-    f.page.FillCreatingLists();
+    RulesOnDatabase f;
     f.page.btnCreateAllTablesClick();
     f.page.btnExecScriptClick();
     EXPECT_EQ(f.host.messages.back(),
-              "6 SQL scripts executed; 2 constraints will be added after the data is copied");
-    ASSERT_EQ(f.page.AfterData.size(), 2u);
+              "5 SQL scripts executed; 2 constraints and 1 trigger will be added after the data "
+              "is copied");
+    ASSERT_EQ(f.page.AfterData.size(), 3u);
+    EXPECT_EQ(f.page.AfterData[0].kind, HeldBackStatement::Kind::Trigger);
+    std::vector<std::string> constraints;
+    for (std::size_t i = 1; i < f.page.AfterData.size(); ++i)
+        constraints.push_back(f.page.AfterData[i].statement);
 
     auto run = [&](const std::string& sql) {
         if (!f.transaction.Active()) f.transaction.Start();
@@ -228,11 +240,19 @@ TEST(DataRules, OnTheDatabaseTheRowsComeFirstAndTheRulesAfter) {
     run("INSERT INTO ORDERS (ORDER_NO, CUST_NO, QTY) VALUES (2, 9, 50)");
     run("INSERT INTO ORDERS (ORDER_NO, CUST_NO, QTY) VALUES (3, 7, 0)");
     run("INSERT INTO ORDERS (ORDER_NO, CUST_NO, QTY) VALUES (4, NULL, 5)");
+    // Until the trigger comes, a row without a number is given none: the key refuses it.
+    EXPECT_THROW(run("INSERT INTO CUSTOMER (NAME) VALUES ('None')"), std::exception);
+    f.transaction.Rollback();
 
     EXPECT_EQ(AdvanceGenerators(f.transaction, f.query, f.tables, f.fields, 0),
               std::vector<std::string>{
                   "Generator GEN_CUSTOMER_CUST_NO is at 7: a new row without CUST_NO gets 8"});
     EXPECT_TRUE(AdvanceGenerators(f.transaction, f.query, f.tables, f.fields, 1).empty());
+    const ConstraintOutcome trigger =
+        CreateTriggerAfterData(f.transaction, f.query, f.tables, f.fields, f.page.AfterData[0]);
+    EXPECT_TRUE(trigger.added);
+    EXPECT_EQ(trigger.lines, std::vector<std::string>{"Trigger BI_CUSTOMER_CUST_NO of CUSTOMER "
+                                                      "created: a new row without CUST_NO gets 8"});
     run("INSERT INTO CUSTOMER (NAME) VALUES ('Eight')");
     run("INSERT INTO ORDERS (ORDER_NO, CUST_NO) VALUES (5, 8)");
     EXPECT_EQ(f.Column0("SELECT CUST_NO FROM CUSTOMER WHERE NAME = 'Eight'"),
@@ -242,7 +262,7 @@ TEST(DataRules, OnTheDatabaseTheRowsComeFirstAndTheRulesAfter) {
     f.transaction.Commit();
 
     std::vector<ConstraintOutcome> outcomes =
-        AddConstraintsAfterData(f.transaction, f.query, f.page.AfterData);
+        AddConstraintsAfterData(f.transaction, f.query, constraints);
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_FALSE(outcomes[0].added);
     EXPECT_EQ(outcomes[0].lines,
@@ -260,7 +280,7 @@ TEST(DataRules, OnTheDatabaseTheRowsComeFirstAndTheRulesAfter) {
     f.transaction.Commit();
 
     run("DELETE FROM ORDERS WHERE ORDER_NO IN (2, 3)");
-    outcomes = AddConstraintsAfterData(f.transaction, f.query, f.page.AfterData);
+    outcomes = AddConstraintsAfterData(f.transaction, f.query, constraints);
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_TRUE(outcomes[0].added && outcomes[1].added);
     EXPECT_EQ(outcomes[1].lines,
@@ -275,6 +295,74 @@ TEST(DataRules, OnTheDatabaseTheRowsComeFirstAndTheRulesAfter) {
     EXPECT_EQ(f.Column0("SELECT CUST_NO FROM ORDERS WHERE ORDER_NO = 1"),
               std::vector<std::string>{"50"})
         << "the update rule cascades";
+}
+
+// Only what the generator wrote waits for the data: a statement the person types, edits or
+// loads runs in its place, whatever it says.
+TEST(DataRules, OnlyTheGeneratorsOwnStatementsWaitForTheData) {
+    struct Case {
+        const char* what;
+        std::function<void(CreatingPage&, ScriptFixture&)> change;
+        const char* message;
+        std::vector<std::string> waiting;   // the items AfterData names
+        std::vector<std::string> in_place;  // names of objects the script made at once
+    };
+    const std::string mine = "ALTER TABLE ORDERS ADD CONSTRAINT CHK_MINE CHECK (QTY < 1000);";
+    const std::vector<Case> cases = {
+        {"as generated",
+         [](CreatingPage&, ScriptFixture&) {},
+         "5 SQL scripts executed; 2 constraints and 1 trigger will be added after the data is "
+         "copied",
+         {"BI_CUSTOMER_CUST_NO", "CHK_ORDERS_QTY", "FK_ORDERS_CUSTOMER"},
+         {}},
+        {"a constraint typed",
+         [&](CreatingPage& p, ScriptFixture&) { p.memSQL.Lines.push_back(mine); },
+         "6 SQL scripts executed; 2 constraints and 1 trigger will be added after the data is "
+         "copied",
+         {"BI_CUSTOMER_CUST_NO", "CHK_ORDERS_QTY", "FK_ORDERS_CUSTOMER"},
+         {"CHK_MINE"}},
+        {"a generated constraint edited",
+         [](CreatingPage& p, ScriptFixture&) {
+             for (std::string& line : p.memSQL.Lines) {
+                 const std::size_t at = line.find("QTY <= 100");
+                 if (at != std::string::npos) line.replace(at, 10, "QTY <= 500");
+             }
+         },
+         "6 SQL scripts executed; 1 constraint and 1 trigger will be added after the data is "
+         "copied",
+         {"BI_CUSTOMER_CUST_NO", "FK_ORDERS_CUSTOMER"},
+         {"CHK_ORDERS_QTY"}},
+        {"the script saved and loaded",
+         [](CreatingPage& p, ScriptFixture& f) {
+             f.host.files = {(f.dir / "s.sql").string(), (f.dir / "s.sql").string()};
+             p.btnSaveScriptClick();
+             p.btnLoadScriptClick();
+         },
+         "8 SQL scripts executed",
+         {},
+         {"BI_CUSTOMER_CUST_NO", "CHK_ORDERS_QTY", "FK_ORDERS_CUSTOMER"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RulesOnDatabase f;
+        f.page.btnGenerateAllClick();
+        c.change(f.page, f);
+        f.page.btnExecScriptClick();
+        EXPECT_EQ(f.host.messages.back(), c.message);
+        std::vector<std::string> waiting;
+        for (const HeldBackStatement& held : f.page.AfterData)
+            waiting.push_back(held.name);
+        EXPECT_EQ(waiting, c.waiting);
+        for (const std::string& name : c.in_place) {
+            EXPECT_EQ(f.Column0("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                "RDB$CONSTRAINT_NAME = '" +
+                                name + "'")[0] == "1" ||
+                          f.Column0("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '" +
+                                    name + "'")[0] == "1",
+                      true)
+                << name;
+        }
+    }
 }
 
 }  // namespace

@@ -1050,10 +1050,10 @@ TEST(Transfer, EachCopySetsItsGeneratorsAndARuleWaitsForBothOfItsTables) {
     m.ToCreating();
     EXPECT_TRUE(m.w().creating.chkCreateGenerators.Checked);
     m.Execute();
-    ASSERT_EQ(m.w().creating.AfterData.size(), 1u);
+    ASSERT_EQ(m.w().creating.AfterData.size(), 2u) << "the master's trigger and the foreign key";
 
     EXPECT_EQ(m.Transfer("D.DB").inserted, 1);
-    EXPECT_EQ(m.w().creating.AfterData.size(), 1u) << "the master is not copied yet";
+    EXPECT_EQ(m.w().creating.AfterData.size(), 2u) << "the master is not copied yet";
     EXPECT_EQ(m.Transfer("M.DB").inserted, 3);
     EXPECT_TRUE(m.w().creating.AfterData.empty());
     const auto& report = m.Report();
@@ -1061,6 +1061,9 @@ TEST(Transfer, EachCopySetsItsGeneratorsAndARuleWaitsForBothOfItsTables) {
                         "Generator GEN_M_ID is at 3: a new row without ID gets 4"),
               report.end());
     EXPECT_NE(std::find(report.begin(), report.end(), "Foreign key FK_D_M of D added"),
+              report.end());
+    EXPECT_NE(std::find(report.begin(), report.end(),
+                        "Trigger BI_M_ID of M created: a new row without ID gets 4"),
               report.end());
     EXPECT_EQ(m.Select("SELECT RDB$CONSTRAINT_TYPE FROM RDB$RELATION_CONSTRAINTS WHERE "
                        "RDB$CONSTRAINT_NAME = 'FK_D_M'"),

@@ -2,6 +2,7 @@
 
 #include "model/records.h"
 #include "model/text.h"
+#include "model/types.h"
 #include "source/dbase/code_pages.h"
 #include "source/source_text.h"
 
@@ -20,19 +21,37 @@ bool IsIdentifier(std::string_view s) {
     return true;
 }
 
-// The field names of a key such as "LAST+FIRST"; empty when the key is anything else.
-std::vector<std::string> KeyFields(const std::string& key, const std::vector<FieldDef>& fields) {
+bool IsText(const FieldDef& f) {
+    return f.Type == ftString;
+}
+
+// The field a part of a key names: the field itself, or UPPER(field) of a text field, whose
+// values are unique as they are when they are unique upper-cased.
+const FieldDef* KeyPartField(std::string part, const std::vector<FieldDef>& fields, bool& upper) {
+    const std::string head = text::UpperLatin(part.substr(0, 6));
+    const bool upper_cased = head == "UPPER(" && !part.empty() && part.back() == ')';
+    if (upper_cased) part = text::TrimBlanks(part.substr(6, part.size() - 7));
+    if (!IsIdentifier(part)) return nullptr;
+    for (const FieldDef& f : fields) {
+        if (!text::EqualIgnoringLatinCase(f.Name, part)) continue;
+        if (upper_cased && !IsText(f)) return nullptr;
+        upper = upper || upper_cased;
+        return &f;
+    }
+    return nullptr;
+}
+
+// The field names of a key such as "LAST+FIRST" or "UPPER(NAME)"; empty when the key is
+// anything else. `upper` tells that a part was upper-cased.
+std::vector<std::string> KeyFields(const std::string& key, const std::vector<FieldDef>& fields,
+                                   bool& upper) {
     std::vector<std::string> out;
     std::size_t start = 0;
     while (start <= key.size()) {
         std::size_t plus = key.find('+', start);
         std::string part = text::TrimBlanks(
             key.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
-        if (!IsIdentifier(part)) return {};
-        const FieldDef* match = nullptr;
-        for (const FieldDef& f : fields) {
-            if (text::EqualIgnoringLatinCase(f.Name, part)) match = &f;
-        }
+        const FieldDef* match = KeyPartField(part, fields, upper);
         if (!match) return {};
         out.push_back(match->Name);
         if (plus == std::string::npos) break;
@@ -63,8 +82,9 @@ IndexDef IndexFromTag(const IndexTag& tag, const std::vector<FieldDef>& fields,
     std::string key = text::TrimBlanks(DecodeToCp1251(tag.expression, codepage));
     if (tag.unique) def.Options |= kIndexUnique;
     if (tag.descending) def.Options |= kIndexDescending;
+    bool upper = false;
     std::vector<std::string> names =
-        tag.filter.empty() ? KeyFields(key, fields) : std::vector<std::string>{};
+        tag.filter.empty() ? KeyFields(key, fields, upper) : std::vector<std::string>{};
     if (names.empty()) {
         // A filtered tag is no plain index either: it keeps the condition beside its key.
         def.Options |= kIndexExpression;
@@ -76,6 +96,8 @@ IndexDef IndexFromTag(const IndexTag& tag, const std::vector<FieldDef>& fields,
     }
     for (const std::string& n : names)
         def.Fields += (def.Fields.empty() ? "" : ";") + n;
+    // Kept beside its fields, so the key's letter case rule can be told.
+    if (upper) def.Expression = key;
     return def;
 }
 

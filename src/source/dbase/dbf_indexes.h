@@ -1,7 +1,8 @@
 #pragma once
 // The tags of a table's production index (.MDX of dBase IV and later, .CDX of FoxPro) as index
-// definitions. A tag whose key is a field, or fields joined by "+", lists those fields; any
-// other key is an expression index: the expression bit and the key text, no fields.
+// definitions. A tag whose key is a field, or fields joined by "+" (a text field may be
+// upper-cased), lists those fields; any other key is an expression index: the expression bit
+// and the key text, no fields.
 
 #include <filesystem>
 #include <string>

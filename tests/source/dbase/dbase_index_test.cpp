@@ -23,6 +23,8 @@ const std::vector<IndexTagSpec> kTags = {
     {"CUSTID", "custid", true, false, ""},
     {"NEWEST", "BORN", false, true, ""},
     {"UNKNOWN", "NOSUCH", false, false, ""},
+    {"UPNUMBER", "UPPER(CUSTID)", false, false, ""},
+    {"STRS", "STR(CUSTID)+LASTNAME", true, false, ""},
 };
 
 struct Expected {
@@ -35,10 +37,13 @@ struct Expected {
 const std::vector<Expected> kExpected = {
     {"LASTNAME", "LASTNAME", 0, ""},
     {"FULLNAME", "LASTNAME;FIRSTNAME", 0, ""},
-    {"NAMEUP", "", kIndexExpression, "UPPER(LASTNAME)"},
+    // An upper-cased text field is still the field; the key says what it upper-cased.
+    {"NAMEUP", "LASTNAME", 0, "UPPER(LASTNAME)"},
     {"CUSTID", "CUSTID", kIndexUnique, ""},
     {"NEWEST", "BORN", kIndexDescending, ""},
     {"UNKNOWN", "", kIndexExpression, "NOSUCH"},
+    {"UPNUMBER", "", kIndexExpression, "UPPER(CUSTID)"},
+    {"STRS", "", kIndexUnique | kIndexExpression, "STR(CUSTID)+LASTNAME"},
 };
 
 std::filesystem::path IndexedTable(const testkit::TempDir& dir, std::uint8_t version) {
