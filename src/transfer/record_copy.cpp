@@ -10,6 +10,7 @@
 
 #include "dest/batch_insert.h"
 #include "dest/bulk_load.h"
+#include "dest/catalog.h"
 #include "dest/database.h"
 #include "dest/database_error.h"
 #include "dest/query.h"
@@ -19,6 +20,7 @@
 #include "model/types.h"
 #include "source/codepage_check.h"
 #include "source/missing_memo.h"
+#include "transfer/column_check.h"
 #include "transfer/copy_run.h"
 #include "transfer/error_file.h"
 #include "transfer/transfer_page.h"
@@ -148,6 +150,7 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
         if (!transaction_.Active()) transaction_.Start();
         memReport.Lines = {run.source_utf8 + " > " + dest_table + " :"};
         query_.Close();
+        CheckDestinationColumns(run);
         const bool emptied = EmptyDestination(run, confirm);
         BeginOwnFastLoad(run, emptied);
         PrepareInsert(run);
@@ -217,6 +220,24 @@ void TransferPage::OpenSourceTable(CopyRun& run, const std::string& source_name)
     // A table whose records cannot be reached at all stops here, before anything is emptied.
     // A damaged value of the first record is no such thing: it costs its row, like any other.
     src.First();
+}
+
+std::string TransferPage::DestinationMismatch(std::int32_t t, const std::string& dest_table) {
+    if (!database_.Connected()) database_.Open();
+    const bool own_transaction = !transaction_.Active();
+    if (own_transaction) transaction_.Start();
+    const std::string mismatch =
+        ColumnMismatch(dest::ReadDestinationColumns(query_, dest_table), fields_, t);
+    if (own_transaction) transaction_.Commit();
+    if (mismatch.empty()) return {};
+    return OtherColumnsMessage(dest_table, mismatch, text::Cp1251ToUtf8(SourceNameAt(t)));
+}
+
+void TransferPage::CheckDestinationColumns(CopyRun& run) {
+    // Before anything is emptied: a table of the same name made for something else keeps
+    // its rows.
+    const std::string mismatch = DestinationMismatch(run.t, run.dest_table);
+    if (!mismatch.empty()) throw OtherColumnsError(mismatch);
 }
 
 bool TransferPage::EmptyDestination(CopyRun& run, bool confirm) {

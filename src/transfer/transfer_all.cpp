@@ -131,6 +131,21 @@ void TransferAll::btnTransferAllClick(const source::SourceId& source, const std:
                         " tables into " + database + "?")) {
         return;
     }
+    // Said before the emptying question: those tables keep their rows whatever the answer.
+    std::string others;
+    try {
+        for (std::int32_t t = 0; t < tables_.Count(); ++t) {
+            if (!tables_[t].Use) continue;
+            const std::string mismatch =
+                page_.DestinationMismatch(t, text::Cp1251ToUtf8(tables_[t].NewName.str()));
+            if (!mismatch.empty()) others += "\n" + mismatch;
+        }
+    } catch (const std::exception&) {
+        // The copy meets the database's trouble and tells it with each table.
+    }
+    if (!others.empty()) {
+        host_.ShowWarning("These tables are not emptied and not copied:" + others);
+    }
     // The emptying question, once for the whole run; the answer holds for every table.
     const bool empty_checked = page_.chkEmptyTable.Checked;
     if (empty_checked) {

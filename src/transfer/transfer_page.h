@@ -76,6 +76,13 @@ class EmptyingError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The destination table exists with columns the copy does not fill (CUSTOMER made for
+// something else): it was neither emptied nor copied into.
+class OtherColumnsError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class ErrorFile;
 struct CopyRun;
 
@@ -135,6 +142,10 @@ class TransferPage {
     void CopyTable(std::int32_t t, const std::string& dest_table, bool confirm);
     // The source table name at position t (cp1251).
     std::string SourceNameAt(std::int32_t t) const;
+    // What is said of dest_table when it exists with columns the copy of the source table at
+    // position t does not fill ("CUSTOMER exists with other columns: ..."); empty when it
+    // fits or does not exist. Connects when needed.
+    std::string DestinationMismatch(std::int32_t t, const std::string& dest_table);
     // The records the source table at position t reports; raises when it cannot be opened.
     std::int64_t RecordCountAt(std::int32_t t) const;
     bool Running() const { return running_; }
@@ -210,12 +221,14 @@ class TransferPage {
     void StartProgress();
     void ShowProgress(std::int64_t rows, bool last = false);
 
-    // The copy of one table, step by step: open the source, empty the destination, begin a
-    // fast load of its own, prepare the INSERT, load the rows, close (commit, put back) and
-    // report.
+    // The copy of one table, step by step: open the source, check the destination's columns,
+    // empty it, begin a fast load of its own, prepare the INSERT, load the rows, close (commit, put
+    // back) and report.
     void RunCopy(std::int32_t t, const std::string& source_name, const std::string& dest_table,
                  bool confirm);
     void OpenSourceTable(CopyRun& run, const std::string& source_name);
+    // Raises OtherColumnsError when the destination is not the copy's to fill.
+    void CheckDestinationColumns(CopyRun& run);
     // Returns whether the table was emptied; raises EmptyingError when it could not be.
     bool EmptyDestination(CopyRun& run, bool confirm);
     void BeginOwnFastLoad(CopyRun& run, bool emptied);

@@ -128,6 +128,25 @@ TEST(MigrateRerun, ADescriptionFileRecordedForAnotherSourceGivesFreshNames) {
     EXPECT_EQ(RowCount((run.dir / "d.fdb").string(), "CUSTOMER"), 4);
 }
 
+// A table of the copy's name that another program made with other columns is neither
+// emptied nor copied into: the run names it and ends with status 2.
+TEST(MigrateRerun, ATableWithOtherColumnsIsNotEmptied) {
+    MigrateRun run;
+    run.Table(3);
+    ASSERT_EQ(run.Migrate({}).status, 0);
+    const std::string database = (run.dir / "d.fdb").string();
+    for (const char* statement : {"DROP TABLE T", "CREATE TABLE T (CODE INTEGER, TITLE VARCHAR(5))",
+                                  "INSERT INTO T VALUES (7, 'a')", "INSERT INTO T VALUES (8, 'b')"})
+        Execute(database, statement);
+    const testkit::ProgramResult r = run.Migrate({}, false);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("T exists with other columns: no column ID; no column NAME; its rows "
+                         "are untouched and no record of T.DB was copied into it"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(SelectColumn(database, "SELECT LIST(CODE) FROM T"), std::vector<std::string>{"7,8"});
+}
+
 TEST(MigrateRerun, VerifyCountsATableTheRunSkippedAsNotCopied) {
     MigrateRun run;
     run.Table(3);

@@ -356,11 +356,15 @@ TEST(Description, DestinationsRoundTripWithTheTablesTheyWereRecordedFor) {
         EXPECT_EQ(back.Destinations[i].destination, m.init.Destinations[i].destination);
         EXPECT_EQ(back.Destinations[i].used, m.init.Destinations[i].used);
     }
-    // A shorter list later: the end marks hide the older entries.
+    EXPECT_EQ(back.DestinationsSource, "") << "a file of an older program names no source";
+    // A shorter list later: the end marks hide the older entries. The source they belong to
+    // comes back as it was given, whatever its characters.
     m.init.Destinations.resize(1);
+    m.init.DestinationsSource = "dir:/data/50% \xD0\xBF\xD1\x80\xD0\xBE\"=x";
     WriteDescription(dir / "d.ini", m.init, m.tables, m.fields, m.indexes);
     ReadInit(dir / "d.ini", back);
     EXPECT_EQ(back.Destinations.size(), 1u);
+    EXPECT_EQ(back.DestinationsSource, m.init.DestinationsSource);
 }
 
 TEST(Description, EntriesThatDoNotFitAreIgnoredAndSaid) {

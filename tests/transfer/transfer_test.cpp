@@ -93,6 +93,16 @@ struct Migration : WizardFixture {
         q.Close();
         return rows;
     }
+    // Runs one statement and commits it.
+    void Exec(const std::string& sql) {
+        dest::Query& q = w().IBQuery1;
+        if (!w().IBTransaction1.Active()) w().IBTransaction1.Start();
+        q.Close();
+        q.SetText(sql);
+        q.Execute();
+        q.Close();
+        w().IBTransaction1.Commit();
+    }
     const std::vector<std::string>& Report() { return w().transfer.memReport.Lines; }
 };
 
@@ -243,6 +253,63 @@ TEST(Transfer, TransferAllFastLoadsOnlyTablesItEmpties) {
     EXPECT_EQ(m.Select("select count(*), sum(coalesce(rdb$index_inactive, 0)) from rdb$indices "
                        "where rdb$relation_name in ('T', 'U')"),
               (std::vector<std::vector<std::string>>{{"3", "0"}}));
+}
+
+// A destination table of the copy's name made for something else is never emptied: Transfer
+// Data says so before its emptying question, Transfer All before its own, and the table keeps
+// its rows. One that has the copy's columns at their places (and more after them) is filled.
+TEST(Transfer, ATableWithOtherColumnsKeepsItsRows) {
+    struct Case {
+        const char* what;
+        const char* table;  // made before the copy, with two rows of `row`
+        const char* row;
+        const char* mismatch;
+    };
+    const std::vector<Case> cases = {
+        {"other names", "CODE INTEGER, TITLE VARCHAR(5)", "7, 'old'",
+         "no column ID; no column NAME"},
+        {"a column short", "ID INTEGER", "7", "no column NAME"},
+        {"a type that cannot take the field", "ID DATE, NAME VARCHAR(20)", "'2020-01-01', 'old'",
+         "ID is DATE, which cannot take the ftInteger field ID"},
+        {"the columns in another order", "NAME VARCHAR(20), ID INTEGER", "'old', 7",
+         "ID is column 2, the copy fills column 1 with it; NAME is column 1, the copy fills "
+         "column 2 with it"},
+        {"the copy's columns and one more", "ID INTEGER, NAME VARCHAR(20), X INTEGER",
+         "7, 'old', 0", ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool all : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (all ? ", Transfer All" : ", Transfer Data"));
+            Migration m;
+            m.Table("T.DB", IdName(), Numbered(3));
+            m.ToCreating();
+            m.Execute("CREATE TABLE T (" + std::string(c.table) + ");");
+            for (int i = 0; i < 2; ++i)
+                m.Exec("INSERT INTO T VALUES (" + std::string(c.row) + ")");
+            m.host.messages.clear();
+            m.host.questions.clear();
+            const std::string said =
+                std::string("T exists with other columns: ") + c.mismatch +
+                "; its rows are untouched and no record of T.DB was copied into it";
+            if (all) {
+                m.w().Fire("btnTransferAll");
+                if (*c.mismatch) {
+                    ASSERT_FALSE(m.host.messages.empty());
+                    EXPECT_EQ(m.host.messages.front(),
+                              "These tables are not emptied and not copied:\n" + said);
+                }
+            } else {
+                m.Transfer("T.DB");
+                if (*c.mismatch) {
+                    ASSERT_EQ(m.host.errors.size(), 1u);
+                    EXPECT_NE(m.host.errors[0].find(said), std::string::npos) << m.host.errors[0];
+                    for (const std::string& q : m.host.questions)
+                        EXPECT_EQ(q.find("Empty table"), std::string::npos) << q;
+                }
+            }
+            EXPECT_EQ(m.Select("select count(*) from T")[0][0], *c.mismatch ? "2" : "3");
+        }
+    }
 }
 
 TEST(Transfer, AFailedRowIsCountedReportedAndLogged) {
@@ -398,21 +465,22 @@ TEST(Transfer, TypedTypesHoldTheirValuesOrEveryRowTheyCostIsNamed) {
     EXPECT_NE(std::find(m.Report().begin(), m.Report().end(), rounded), m.Report().end());
 }
 
-TEST(Transfer, ADestinationWithFewerColumnsFailsEveryRow) {
+TEST(Transfer, ADestinationWithFewerColumnsIsNotCopiedInto) {
     Migration m;
     m.Table("T.DB", IdName(), Numbered(3));
     m.ToCreating();
     m.Execute("CREATE TABLE T (ID INTEGER);");
     TransferCounts c = m.Transfer("T.DB");
     EXPECT_EQ(c.inserted, 0);
-    EXPECT_EQ(c.failed, 3);
-    // What was lost is said with the totals.
-    EXPECT_EQ(m.host.messages.back().rfind(
-                  "0 records from 3 were inserted\n3 records read: 0 inserted, 3 failed\nLook for "
-                  "records with errors in file ",
-                  0),
-              0u)
-        << m.host.messages.back();
+    EXPECT_EQ(c.failed, 0) << "no row is tried";
+    // What was lost is said with the totals, and why.
+    EXPECT_EQ(m.host.messages.back(),
+              "0 records from 3 were inserted\n0 records read: 0 inserted, 0 failed; the copy "
+              "stopped early");
+    ASSERT_EQ(m.host.errors.size(), 1u);
+    EXPECT_NE(m.host.errors[0].find("T exists with other columns: no column NAME"),
+              std::string::npos)
+        << m.host.errors[0];
 }
 
 TEST(Transfer, AFieldLeftOutOfTheTableIsLeftOutOfTheCopy) {
@@ -607,7 +675,8 @@ TEST(Transfer, TheErrorFileNeverReplacesAFileItDidNotWriteNorBecomesATable) {
         }
         if (!c.file_before.empty()) testkit::WriteFile(m.dir / "T.TXT", c.file_before);
         m.ToCreating();
-        m.Execute("CREATE TABLE T (ID INTEGER);");  // every row fails
+        // Every row fails.
+        m.Execute("CREATE TABLE T (ID INTEGER CHECK (ID < 0), NAME VARCHAR(10));");
         TransferCounts counts = m.Transfer(c.ascii_table.empty() ? "T.DB" : c.ascii_table);
         EXPECT_EQ(counts.failed, 2) << c.what;
         EXPECT_EQ(counts.error_file, c.written) << c.what;
@@ -790,10 +859,10 @@ struct FaultCase {
 
 TEST(Transfer, ADatabaseErrorStopsTheCopyAtOnce) {
     for (const FaultCase& f : {
-             // The emptying, the column list, then rows 1 to 24.
-             FaultCase{"row by row", 1, 1 + 1 + 24},
-             // The emptying, the column list, rows 1 to 9 and 10 to 19.
-             FaultCase{"in batches", 10, 1 + 1 + 2},
+             // The columns checked, the emptying, the column list, then rows 1 to 24.
+             FaultCase{"row by row", 1, 3 + 24},
+             // The columns checked, the emptying, the column list, rows 1 to 9 and 10 to 19.
+             FaultCase{"in batches", 10, 3 + 2},
          }) {
         SCOPED_TRACE(f.what);
         Migration m;
@@ -916,12 +985,12 @@ TEST(Transfer, CopyAllTakesEveryUsedTableAndStopsOnADatabaseError) {
 
     // The disk fills up during B: C is not tried.
     for (const FaultCase& f : {
-             // A's emptying, column list and 25 rows; B's emptying, column list and rows 1
-             // to 10.
-             FaultCase{"row by row", 1, 2 + 25 + 2 + 10},
-             // A's emptying, column list and rows 1 to 9, 10 to 19 and 20 to 25; B's emptying,
-             // column list and rows 1 to 9.
-             FaultCase{"in batches", 10, 2 + 3 + 2 + 1},
+             // A's columns checked, emptying, column list and 25 rows; B's columns checked,
+             // emptying, column list and rows 1 to 10.
+             FaultCase{"row by row", 1, 3 + 25 + 3 + 10},
+             // A's columns checked, emptying, column list and rows 1 to 9, 10 to 19 and 20 to
+             // 25; B's columns checked, emptying, column list and rows 1 to 9.
+             FaultCase{"in batches", 10, 3 + 3 + 3 + 1},
          }) {
         SCOPED_TRACE(f.what);
         m.w().transfer.batch_rows = f.batch_rows;
@@ -1035,6 +1104,27 @@ TEST(Transfer, NoSourceTableChosen) {
     m.w().Fire("btnTransferQuery");
     EXPECT_EQ(m.Select("select count(*) from T")[0][0], "0")
         << "No to the copy question changes nothing";
+}
+
+// A script executed and never followed by a copy still leaves its trigger when the window
+// closes: the numbering starts after what the table holds.
+TEST(Transfer, TheTriggersComeWhenTheWindowClosesWithoutACopy) {
+    Migration m;
+    PxTableSpec spec = IdName();
+    spec.fields[0].code = px::kAutoInc;
+    m.Table("M.DB", spec, Numbered(3));
+    m.ToCreating();
+    m.Execute();
+    ASSERT_EQ(m.w().creating.AfterData.size(), 1u);
+    m.Exec("INSERT INTO M (ID, NAME) VALUES (7, 'by hand')");
+    m.host.messages.clear();
+    EXPECT_TRUE(m.w().CloseQuery());
+    EXPECT_TRUE(m.w().creating.AfterData.empty());
+    ASSERT_FALSE(m.host.messages.empty());
+    EXPECT_EQ(m.host.messages.front(),
+              "Added after the data:\nTrigger BI_M_ID of M created: a new row without ID gets 8");
+    m.Exec("INSERT INTO M (NAME) VALUES ('new')");
+    EXPECT_EQ(m.Select("SELECT ID FROM M WHERE NAME = 'new'")[0][0], "8");
 }
 
 TEST(Transfer, EachCopySetsItsGeneratorsAndARuleWaitsForBothOfItsTables) {
