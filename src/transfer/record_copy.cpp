@@ -94,8 +94,21 @@ void TransferPage::btnTransferQueryClick() {
         dest_table = text::Cp1251ToUtf8(tables_[t].NewName.str());
     }
     CopyTable(t, dest_table, true);
-    // The rules whose tables are now all copied come with the data.
-    AddPendingConstraints(false);
+    // The rules whose tables are now all copied come with the data; the report still ends
+    // with where the failed rows went.
+    std::vector<std::string>& report = memReport.Lines;
+    std::optional<std::string> error_file_line;
+    if (!report.empty() && report.back().rfind("Look for records with errors in file ", 0) == 0) {
+        error_file_line = report.back();
+        report.pop_back();
+    }
+    try {
+        AddPendingConstraints(false);
+    } catch (...) {
+        if (error_file_line) report.push_back(*error_file_line);
+        throw;
+    }
+    if (error_file_line) report.push_back(*error_file_line);
 }
 
 std::string TransferPage::SourceNameAt(std::int32_t t) const {
