@@ -9,6 +9,7 @@
 
 #include "dest/day_numbers.h"
 #include "dest/param_value.h"
+#include "model/text.h"
 #include "source/paradox/paradox_table.h"
 
 namespace dorvask::bench {
@@ -20,9 +21,11 @@ using source::Value;
 
 constexpr unsigned kTextCapacity = 4000;  // bytes of the widest text the message holds
 constexpr unsigned kCharsetUtf8 = 4;
+constexpr unsigned kCharsetWin1251 = 52;
 
 struct Column {
     Value::Kind kind = Value::Kind::Null;
+    bool memo = false;
     unsigned offset = 0, null_offset = 0;
 };
 
@@ -100,17 +103,14 @@ BareResult LoadBare(const std::filesystem::path& paradox_table, const std::strin
                     builder->setLength(&status, u, 2);
                     break;
                 case Value::Kind::Text:
-                    if (src->Type(i) >= 12 && src->Type(i) <= 16) {  // a memo: a text blob
-                        builder->setType(&status, u, SQL_BLOB + 1);
-                        builder->setSubType(&status, u, isc_blob_text);
-                        builder->setCharSet(&status, u, kCharsetUtf8);
-                        builder->setLength(&status, u, sizeof(ISC_QUAD));
-                        columns[u].kind = Value::Kind::Binary;
-                    } else {
-                        builder->setType(&status, u, SQL_VARYING + 1);
-                        builder->setCharSet(&status, u, kCharsetUtf8);
-                        builder->setLength(&status, u, kTextCapacity);
-                    }
+                    // A memo as well: its text goes as a string and the engine makes the blob
+                    // of it, as a programmer sends a short memo, in the connection's character
+                    // set, which the engine stores without converting it.
+                    columns[u].memo = src->Type(i) >= 12 && src->Type(i) <= 16;
+                    builder->setType(&status, u, SQL_VARYING + 1);
+                    builder->setCharSet(&status, u,
+                                        columns[u].memo ? kCharsetWin1251 : kCharsetUtf8);
+                    builder->setLength(&status, u, kTextCapacity);
                     break;
                 default:
                     throw std::runtime_error("a kind the bare loader does not send");
@@ -162,19 +162,12 @@ BareResult LoadBare(const std::filesystem::path& paradox_table, const std::strin
                         Put<ISC_SHORT>(at, v.integer ? 1 : 0);
                         break;
                     case Value::Kind::Text: {
-                        auto n = static_cast<ISC_USHORT>(
-                            std::min<std::size_t>(v.text.size(), kTextCapacity));
+                        const std::string bytes = c.memo ? text::Utf8ToCp1251(v.text) : v.text;
+                        if (bytes.size() > kTextCapacity)
+                            throw std::runtime_error("a text longer than the bare loader sends");
+                        auto n = static_cast<ISC_USHORT>(bytes.size());
                         Put(at, n);
-                        std::memcpy(at + sizeof n, v.text.data(), n);
-                        break;
-                    }
-                    case Value::Kind::Binary: {
-                        ISC_QUAD id{};
-                        Firebird::IBlob* blob = att->createBlob(&status, tra, &id, 0, nullptr);
-                        blob->putSegment(&status, static_cast<unsigned>(v.text.size()),
-                                         v.text.data());
-                        blob->close(&status);
-                        Put(at, id);
+                        std::memcpy(at + sizeof n, bytes.data(), n);
                         break;
                     }
                     default:

@@ -1,7 +1,9 @@
 #pragma once
 // A bare loader: what the engine needs to store the rows, and nothing more. One attachment,
 // one prepared INSERT, one input message laid out once from the first row's kinds, every row
-// decoded by the same reader the copy uses and put straight into the message buffer.
+// decoded by the same reader the copy uses and put straight into the message buffer. Memos go
+// as strings the engine makes the blobs of, as the copy sends short memos (the benchmark's
+// are short; a text of more than 4,000 bytes stops the loader).
 
 #include <cstdint>
 #include <filesystem>

@@ -89,11 +89,16 @@ class Relay {
 // The copies of `source` into the destination at both commit policies.
 void Copies(const Destination& d, const fs::path& source) {
     const double bare10 = BareRow(d, source, "bare loader, commit every 10", 10);
-    MigrateRow(d, source, "migrate --batch 1, commit every 10", bare10, {"--batch", "1"});
-    MigrateRow(d, source, "migrate, commit every 10", bare10, {});
+    const Measure alone10 =
+        MigrateRow(d, source, "migrate --batch 1, commit every 10", bare10, {"--batch", "1"});
+    const Measure blocks10 = MigrateRow(d, source, "migrate, commit every 10", bare10, {});
+    Row("migrate, commit every 10 (vs --batch 1)", blocks10.rows_per_s, alone10.rows_per_s, 0);
     const double bare_bulk = BareRow(d, source, "bare loader, commit every 10,000", 10000);
-    MigrateRow(d, source, "migrate --bulk --batch 1", bare_bulk, {"--bulk", "--batch", "1"});
-    MigrateRow(d, source, "migrate --bulk (commit every 10,000)", bare_bulk, {"--bulk"});
+    const Measure alone =
+        MigrateRow(d, source, "migrate --bulk --batch 1", bare_bulk, {"--bulk", "--batch", "1"});
+    const Measure blocks =
+        MigrateRow(d, source, "migrate --bulk (commit every 10,000)", bare_bulk, {"--bulk"});
+    Row("migrate --bulk (vs --bulk --batch 1)", blocks.rows_per_s, alone.rows_per_s, 0);
 }
 
 }  // namespace

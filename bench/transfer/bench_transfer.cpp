@@ -1,4 +1,5 @@
-// bench_transfer [--rows N] [--fw-rows N]: the record copy against a bare loader. Writes a
+// bench_transfer [--rows N] [--fw-rows N] [--bulk-only]: the record copy against a bare loader
+// and the engine's own INSERT INTO ... SELECT. Writes a
 // Paradox table of N mixed-type records (text, integer, number, money, BCD, date, timestamp,
 // logical, memo) with the test writer, then times, each into a fresh embedded database whose
 // table the migration itself created:
@@ -6,10 +7,12 @@
 //     alone) and in blocks of rows as a server takes them (--batch 250), and with --bulk
 //     (against a bare loader in one transaction with forced writes off, as --bulk loads, and
 //     against the engine's own INSERT INTO ... SELECT of the same rows, the limit of any
-//     loader);
+//     loader; beside it --bulk --batch 1, the copy sending a row at a time; and the whole
+//     program: profile, structure, copy, index build and flush);
 //   - a bare loader on the Firebird client API with the same commit policies;
-// with forced writes off (N rows) and on (--fw-rows rows, default N). Prints rows/s, the
-// copy/bare ratios and the migration's peak resident memory.
+// with forced writes off (N rows) and on (--fw-rows rows, default N); --bulk-only runs the
+// --bulk lines alone, forced writes off. Prints rows/s, the ratios and the migration's peak
+// resident memory.
 //
 // bench_transfer --server [--rows N] [--relay-rows N] [--relay-us U]: the same copies into
 // the private Firebird server on loopback (scripts/fbserver.sh, started when it does not
@@ -78,30 +81,52 @@ void RunJobs(const fs::path& work, int tables, std::int64_t rows, std::int64_t f
     }
 }
 
-// Into fresh embedded databases, forced writes off and on.
-void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows) {
+// --bulk against its yardsticks, in one run and on the same rows: the engine's own INSERT INTO
+// ... SELECT of them (the limit of any loader), the bare loader in one transaction and the
+// copy sending a row at a time (--batch 1); the whole program beside the copy.
+void BulkAgainstEngine(const Destination& d, const fs::path& source, double bare_off) {
+    MigrateRow(d, source, "migrate --bulk --batch 1 (a row at a time)", bare_off,
+               {"--bulk", "--batch", "1"});
+    const Measure b =
+        MigrateRow(d, source, "migrate --bulk (vs one transaction)", bare_off, {"--bulk"});
+    Row("migrate --bulk, whole program", b.whole_rows_per_s, bare_off, 0);
+    // The engine copying the rows just loaded into the same empty table, as --bulk loads
+    // them: one statement, forced writes off.
+    BareResult engine = CopyInEngine(d.database, "BENCH", "BENCH2");
+    const double engine_rate = static_cast<double>(engine.rows) / engine.seconds;
+    Row("engine INSERT INTO ... SELECT", engine_rate, 0, 0);
+    Row("migrate --bulk (vs INSERT ... SELECT)", b.rows_per_s, engine_rate, 0);
+    Row("migrate --bulk, whole program (vs INSERT ... SELECT)", b.whole_rows_per_s, engine_rate, 0);
+}
+
+// Into fresh embedded databases, forced writes off and on; with --bulk-only the fast load's
+// runs alone, forced writes off.
+void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows, bool bulk_only) {
     const fs::path shape = work / "shape", data = work / "data", data_fw = work / "data-fw";
     const fs::path db = work / "dest.fdb";
     WriteTable(shape, 0);
     WriteTable(shape, 0, "BENCH2.DB");  // the same table again, for INSERT INTO ... SELECT
     WriteTable(data, rows);
-    if (fw_rows != rows) WriteTable(data_fw, fw_rows);
+    if (fw_rows != rows && !bulk_only) WriteTable(data_fw, fw_rows);
     const bool bulk = HasOption("--bulk"), batch = HasOption("--batch");
     const std::string name = db.string();
 
     Header("/bare");
     for (bool forced : {false, true}) {
+        if (forced && bulk_only) break;
         const std::int64_t n = forced ? fw_rows : rows;
         const fs::path& source = forced && fw_rows != rows ? data_fw : data;
         const Destination d{work, shape, name, db, forced};
         const std::string fw = forced ? "forced writes on" : "forced writes off";
         std::printf("-- %s, %lld rows\n", fw.c_str(), static_cast<long long>(n));
 
-        const double bare10 = BareRow(d, source, "bare loader, commit every 10", 10);
-        if (batch)
-            MigrateRow(d, source, "migrate --batch 250, commit every 10", bare10,
-                       {"--batch", "250"});
-        MigrateRow(d, source, "migrate, commit every 10", bare10, {});
+        if (!bulk_only) {
+            const double bare10 = BareRow(d, source, "bare loader, commit every 10", 10);
+            if (batch)
+                MigrateRow(d, source, "migrate --batch 250, commit every 10", bare10,
+                           {"--batch", "250"});
+            MigrateRow(d, source, "migrate, commit every 10", bare10, {});
+        }
         const double bare1 = BareRow(d, source, "bare loader, one transaction", 0);
         if (!bulk) continue;
         // --bulk loads with forced writes off whatever the database had: its measure is a
@@ -109,20 +134,17 @@ void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows) 
         const double bare_off = forced ? BareRow({work, shape, name, db, false}, source,
                                                  "bare loader, one transaction, fw off", 0)
                                        : bare1;
-        if (batch) {
+        if (batch && !bulk_only) {
             MigrateRow(d, source, "migrate --bulk --batch 250", bare_off,
                        {"--bulk", "--batch", "250"});
         }
-        const Measure b =
-            MigrateRow(d, source, "migrate --bulk (vs one transaction)", bare_off, {"--bulk"});
-        Row("migrate --bulk, whole program", b.whole_rows_per_s, bare_off, 0);
-        if (forced) continue;
-        // The engine copying the rows just loaded into the same empty table, as --bulk loads
-        // them: one statement, forced writes off.
-        BareResult engine = CopyInEngine(name, "BENCH", "BENCH2");
-        const double engine_rate = static_cast<double>(engine.rows) / engine.seconds;
-        Row("engine INSERT INTO ... SELECT", engine_rate, 0, 0);
-        Row("migrate --bulk (vs INSERT ... SELECT)", b.rows_per_s, engine_rate, 0);
+        if (forced) {
+            const Measure b =
+                MigrateRow(d, source, "migrate --bulk (vs one transaction)", bare_off, {"--bulk"});
+            Row("migrate --bulk, whole program", b.whole_rows_per_s, bare_off, 0);
+            continue;
+        }
+        BulkAgainstEngine(d, source, bare_off);
     }
 }
 
@@ -131,9 +153,9 @@ void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows) 
 int main(int argc, char** argv) {
     std::int64_t rows = 1000000, fw_rows = -1, relay_rows = -1;
     int jobs_tables = 0, relay_us = 200;
-    bool server = false;
+    bool server = false, bulk_only = false;
     const char* usage =
-        "usage: bench_transfer [--rows N] [--fw-rows N] [--jobs-tables T]\n"
+        "usage: bench_transfer [--rows N] [--fw-rows N] [--jobs-tables T] [--bulk-only]\n"
         "       bench_transfer --server [--rows N] [--relay-rows N] [--relay-us U]\n";
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -143,6 +165,10 @@ int main(int argc, char** argv) {
         }
         if (option == "--server") {
             server = true;
+            continue;
+        }
+        if (option == "--bulk-only") {
+            bulk_only = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -174,7 +200,7 @@ int main(int argc, char** argv) {
     } else if (server) {
         RunServer(work.path(), rows, relay_rows, relay_us);
     } else {
-        RunEmbedded(work.path(), rows, fw_rows);
+        RunEmbedded(work.path(), rows, fw_rows, bulk_only);
     }
     return 0;
 }

@@ -51,7 +51,7 @@ BatchInsert::~BatchInsert() = default;
 Param BatchInsert::Params(int position) {
     if (position < 0 || position >= width_) throw ParamBeyond(position, width_);
     if (Full()) throw DatabaseError("The batch of rows is full: send it first");
-    return Param(values_, size_ * width_ + position);
+    return ParamAt(values_, size_ * width_ + position);
 }
 
 void BatchInsert::Add() {

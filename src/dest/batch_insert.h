@@ -14,33 +14,28 @@
 
 #include "dest/param_value.h"
 #include "dest/query.h"
+#include "dest/row_sink.h"
 
 namespace dorvask::dest {
 
-class BatchInsert {
+class BatchInsert : public RowSink {
   public:
     // `single` is the INSERT of one row, prepared, into `table` with `columns`, both written
     // as that statement writes them (quoted where they need it). At most `max_rows` rows go in
     // one round trip (fewer where the engine's limits or the rows' size say so); 1 sends every
     // row alone through `single`.
     BatchInsert(Query& single, std::string table, std::vector<std::string> columns, int max_rows);
-    ~BatchInsert();
+    ~BatchInsert() override;
     BatchInsert(const BatchInsert&) = delete;
     BatchInsert& operator=(const BatchInsert&) = delete;
 
     // Rows per round trip.
-    int Capacity() const { return capacity_; }
-    // Rows waiting to be sent.
-    int Size() const { return size_; }
-    bool Full() const { return size_ >= capacity_; }
+    int Capacity() const override { return capacity_; }
+    int Size() const override { return size_; }
 
-    // Parameter `position` of the next row; raises as the one-row statement's Params does.
-    Param Params(int position);
-    // The next row, its parameters set, waits to be sent.
-    void Add();
-    // Sends the waiting rows. The outcome of each, in order: nothing when it was inserted,
-    // else why not. Raises the error of a connection or database that failed.
-    const std::vector<std::optional<std::string>>& Send();
+    Param Params(int position) override;
+    void Add() override;
+    const std::vector<std::optional<std::string>>& Send() override;
 
     // The text of the block of `rows` rows.
     std::string BlockText(int rows) const;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "dest/charset.h"
+#include "dest/external_folder.h"
 #include "dest/fb_client.h"
 #include "dest/param_block.h"
 #include "dest/query.h"
+#include "dest/settings.h"
 #include "dest/transaction.h"
 #include "model/text.h"
 
@@ -65,7 +67,10 @@ void Database::Open() {
     if (Connected()) return;
     if (text::TrimBlanks(DBName).empty()) throw DatabaseError("The database name is empty");
     CheckDialect(SQLDialect);
-    std::vector<unsigned char> dpb = DatabaseParameterBlock(DBParams);
+    // An embedded engine may read external files in the program's own folder alone, for the
+    // loads that go through them.
+    std::vector<unsigned char> dpb = DatabaseParameterBlock(
+        DBParams, IsServerDatabase(DBName) ? std::string() : ExternalLoadConfig());
     try {
         fb::Call([&](Firebird::ThrowStatusWrapper* status) {
             fb::Ref<Firebird::IProvider> provider(fb::Master()->getDispatcher());

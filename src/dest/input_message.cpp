@@ -165,6 +165,31 @@ void RequireNoRounding(const ParamValue& v, const InputMessage::Declared& d) {
                         std::to_string(places) + ": it would be rounded");
 }
 
+// Puts the text of `v` into `converted` when it is sent in another code page than UTF-8, and
+// says so: for a column without a character set in `bare_code_page`, for a text blob in the
+// connection's code page when it has the characters.
+bool ConvertText(const ParamValue& v, const InputMessage::Declared& d,
+                 const std::string& bare_code_page, const std::string& connection_code_page,
+                 std::string& converted) {
+    if (!bare_code_page.empty() && IsTextual(v.kind) && IsBare(d.type, d.charset)) {
+        try {
+            converted = text::ConvertExactly(v.bytes, "UTF-8", bare_code_page.c_str());
+        } catch (const std::runtime_error& e) {
+            throw DatabaseError(e.what());
+        }
+        return true;
+    }
+    if (!connection_code_page.empty() && ToTextBlob(v.kind, d.type, d.sub_type, d.charset)) {
+        try {
+            converted = text::ConvertExactly(v.bytes, "UTF-8", connection_code_page.c_str());
+            return true;
+        } catch (const std::runtime_error&) {
+            // Sent as UTF-8: the server's own refusal names the character.
+        }
+    }
+    return false;
+}
+
 ISC_QUAD WriteBlob(Status* status, Firebird::IAttachment* attachment,
                    Firebird::ITransaction* transaction, std::string_view bytes) {
     ISC_QUAD id{};
@@ -222,6 +247,18 @@ void InputMessage::Rebuild() {
     });
 }
 
+InputMessage::Travel InputMessage::TravelOfValue(const ParamValue& v, unsigned position,
+                                                 const std::string& bare_code_page,
+                                                 const std::string& connection_code_page,
+                                                 std::string& converted,
+                                                 std::string_view& bytes) const {
+    const Declared& d = declared_.at(position);
+    const bool in_code_page = ConvertText(v, d, bare_code_page, connection_code_page, converted);
+    bytes = in_code_page ? std::string_view(converted) : std::string_view(v.bytes);
+    RequireNoRounding(v, d);
+    return TravelOf(v, bytes, d, 0, in_code_page, inline_blobs_);
+}
+
 void InputMessage::InlineBlobsUpTo(unsigned bytes) {
     inline_blobs_ = std::min(bytes, kMaxStringLength);
 }
@@ -239,25 +276,8 @@ void InputMessage::Fill(std::span<const ParamValue> values, Firebird::IAttachmen
     converted_.resize(count);
     in_code_page_.assign(count, false);
     for (unsigned i = 0; i < count; ++i) {
-        const ParamValue& v = value(i);
-        const Declared& d = declared_[i];
-        if (!bare_code_page.empty() && IsTextual(v.kind) && IsBare(d.type, d.charset)) {
-            try {
-                converted_[i] = text::ConvertExactly(v.bytes, "UTF-8", bare_code_page.c_str());
-            } catch (const std::runtime_error& e) {
-                throw DatabaseError(e.what());
-            }
-            in_code_page_[i] = true;
-        } else if (!connection_code_page.empty() &&
-                   ToTextBlob(v.kind, d.type, d.sub_type, d.charset)) {
-            try {
-                converted_[i] =
-                    text::ConvertExactly(v.bytes, "UTF-8", connection_code_page.c_str());
-                in_code_page_[i] = true;
-            } catch (const std::runtime_error&) {
-                // Sent as UTF-8: the server's own refusal names the character.
-            }
-        }
+        in_code_page_[i] = ConvertText(value(i), declared_[i], bare_code_page, connection_code_page,
+                                       converted_[i]);
     }
     auto bytes = [&](unsigned i) -> std::string_view {
         return in_code_page_[i] ? std::string_view(converted_[i])

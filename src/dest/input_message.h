@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dest/fb_client.h"
@@ -76,6 +77,15 @@ class InputMessage {
         bool null = false;
         bool operator==(const Travel&) const = default;
     };
+
+    // How the value at `position` travels as Fill sends it, the bytes of a text or blob in
+    // `bytes` (the value's own or `converted`, where a text goes in another code page). Raises
+    // DatabaseError where Fill raises for the value: a number its column would round, a
+    // character the code page lacks, a text too long for a string.
+    Travel TravelOfValue(const ParamValue& v, unsigned position, const std::string& bare_code_page,
+                         const std::string& connection_code_page, std::string& converted,
+                         std::string_view& bytes) const;
+    const Declared& DeclaredAt(unsigned position) const { return declared_.at(position); }
 
   private:
     void Rebuild();

@@ -85,8 +85,14 @@ std::unique_ptr<Firebird::IXpbBuilder, BuilderCloser> NewBuilder(unsigned kind) 
 
 }  // namespace
 
-std::vector<unsigned char> DatabaseParameterBlock(const std::vector<std::string>& lines) {
+std::vector<unsigned char> DatabaseParameterBlock(const std::vector<std::string>& lines,
+                                                  const std::string& config) {
     auto builder = NewBuilder(Firebird::IXpbBuilder::DPB);
+    if (!config.empty()) {
+        fb::Call([&](Firebird::ThrowStatusWrapper* status) {
+            builder->insertString(status, isc_dpb_config, config.c_str());
+        });
+    }
     for (const std::string& line : lines) {
         if (text::TrimBlanks(line).empty()) continue;
         std::size_t eq = line.find('=');

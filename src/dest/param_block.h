@@ -10,8 +10,10 @@ namespace dorvask::dest {
 // Database parameter lines, each "name=value" or a bare "name" for a flag; the name may
 // carry the "isc_dpb_" prefix and letter case does not matter; blank lines are skipped.
 // Raises DatabaseError naming an unknown parameter or a value that is not a number where
-// one is needed.
-std::vector<unsigned char> DatabaseParameterBlock(const std::vector<std::string>& lines);
+// one is needed. `config`, when given, goes as isc_dpb_config: the program's own settings of
+// the engine for this connection, never taken from the lines.
+std::vector<unsigned char> DatabaseParameterBlock(const std::vector<std::string>& lines,
+                                                  const std::string& config = {});
 
 // The value of the first line "name=value" with that name (case-insensitive, the
 // "isc_dpb_" prefix allowed), or an empty text.

@@ -258,6 +258,15 @@ void Query::InlineBlobsUpTo(unsigned bytes) {
     state_->inline_blobs = bytes;
 }
 
+const InputMessage& Query::Message() const {
+    return state_->message;
+}
+
+std::uint64_t Query::AffectedRecords() const {
+    if (!state_->statement) return 0;
+    return fb::Call([&](Status* status) { return state_->statement->getAffectedRecords(status); });
+}
+
 unsigned Query::DeclaredMessageLength() const {
     if (!state_->input) return 0;
     return fb::Call([&](Status* status) { return state_->input->getMessageLength(status); });

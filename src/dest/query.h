@@ -17,6 +17,7 @@ class Database;
 class Transaction;
 class Query;
 class BatchInsert;
+class InputMessage;
 struct ParamValue;
 
 // One parameter, or every marker that carries one name. Dates are days from 30 December
@@ -42,6 +43,7 @@ class Param {
   private:
     friend class Query;
     friend class BatchInsert;
+    friend class RowSink;
     Param(std::vector<ParamValue>& values, int position) : values_(&values), first_(position) {}
     template <typename Set>
     void Each(Set&& set);
@@ -102,6 +104,7 @@ class Query {
     friend class Database;
     friend class Transaction;
     friend class BatchInsert;
+    friend class ExternalFileLoad;
     struct State;
 
     // Executes with these values in place of the ones set through Params.
@@ -111,6 +114,9 @@ class Query {
     std::size_t DeclaredBlobCount() const;
     // Blob values of up to this many bytes travel as strings, from the next preparation on.
     void InlineBlobsUpTo(unsigned bytes);
+    // The input message of the prepared statement, and the rows its last execution changed.
+    const InputMessage& Message() const;
+    std::uint64_t AffectedRecords() const;
     void FreeStatement();
     void RequireReady(const char* action) const;
     void Fetch();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dest/batch_insert.h"
+#include "dest/row_sink.h"
 #include "model/data_list.h"
 #include "source/engine.h"
 #include "transfer/error_file.h"
@@ -50,7 +50,7 @@ struct CopyRun {
     // fields whose NULL goes as the empty text, and the rows' way to the database.
     std::vector<int> param_of;
     std::vector<bool> empty_text_for_null;
-    std::unique_ptr<dest::BatchInsert> batch;
+    std::unique_ptr<dest::RowSink> sink;
     int rows_per_commit = 1;
     std::string buffer;  // the one buffer binary values pass through
 

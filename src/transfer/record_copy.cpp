@@ -13,7 +13,9 @@
 #include "dest/catalog.h"
 #include "dest/database.h"
 #include "dest/database_error.h"
+#include "dest/external_load.h"
 #include "dest/query.h"
+#include "dest/settings.h"
 #include "dest/transaction.h"
 #include "model/identifiers.h"
 #include "model/text.h"
@@ -304,15 +306,26 @@ void TransferPage::PrepareInsert(CopyRun& run) {
     std::vector<std::string> quoted_columns;
     for (const std::string& column : columns)
         quoted_columns.push_back(QuoteIdentifier(column));
-    // Never more rows in one round trip than in one transaction.
-    run.batch =
-        std::make_unique<dest::BatchInsert>(query_, SafeTableName(run.dest_table), quoted_columns,
-                                            std::min(RowsPerSend(), run.rows_per_commit));
+    run.sink = MakeRowSink(SafeTableName(run.dest_table), quoted_columns, run.rows_per_commit);
+}
+
+std::unique_ptr<dest::RowSink> TransferPage::MakeRowSink(const std::string& table,
+                                                         const std::vector<std::string>& columns,
+                                                         int rows_per_commit) {
+    // An embedded engine taking many rows a commit reads them from files at its own speed,
+    // unless blocks of rows were asked for by name. Never more rows in one load or round trip
+    // than in one transaction.
+    if (batch_rows == 0 && !dest::IsServerDatabase(database_.DBName) &&
+        rows_per_commit >= kExternalLoadFrom) {
+        return std::make_unique<dest::ExternalFileLoad>(
+            query_, table, columns, std::min(rows_per_commit, kExternalLoadRows));
+    }
+    return std::make_unique<dest::BatchInsert>(query_, table, columns,
+                                               std::min(RowsPerSend(), rows_per_commit));
 }
 
 void TransferPage::CloseCopy(CopyRun& run) {
     // They run in every case; an error of their own ends them and is shown.
-    run.batch.reset();
     run.buffer.clear();
     run.buffer.shrink_to_fit();
     if (run.busy) host_.SetBusy(false);
@@ -329,6 +342,17 @@ void TransferPage::CloseCopy(CopyRun& run) {
         }
     } else if (transaction_.Active()) {
         transaction_.Commit();
+    }
+    // Once the rows' transaction has ended: what the sink kept in the database goes.
+    if (run.sink) {
+        try {
+            if (!counts_.fatal) run.sink->Finish();
+        } catch (const std::exception& e) {
+            warnings_.Add(run.source_utf8, std::string("The copy's load tables were not all "
+                                                       "dropped; the next run drops them: ") +
+                                               e.what());
+        }
+        run.sink.reset();
     }
     if (run.own_fast_load) {
         // After the last commit: the indexes are built over every row.

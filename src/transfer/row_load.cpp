@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "dest/batch_insert.h"
 #include "dest/database_error.h"
+#include "dest/row_sink.h"
 #include "dest/transaction.h"
 #include "model/text.h"
 #include "model/types.h"
@@ -137,7 +137,7 @@ class PendingRows {
 
     // Sends the batch and tells every waiting row. When the database fails, the rows that
     // never reached it are still named before the error goes on.
-    void Send(dest::BatchInsert& batch, const Failed& failed, const Inserted& inserted) {
+    void Send(dest::RowSink& batch, const Failed& failed, const Inserted& inserted) {
         std::size_t told = 0;
         try {
             const auto& outcomes = batch.Send();
@@ -192,7 +192,7 @@ void SetRowValues(CopyRun& run, PendingRow& r, bool empty_str_to_null,
         }
         if (is_key && !r.key_cut) r.key.push_back(v);
         const std::uint8_t type = src.Type(i);
-        dest::Param p = run.batch->Params(param);
+        dest::Param p = run.sink->Params(param);
         if (v.IsNull()) {
             if (run.empty_text_for_null[static_cast<std::size_t>(i)]) {
                 p.SetText("");
@@ -221,7 +221,7 @@ void SetRowValues(CopyRun& run, PendingRow& r, bool empty_str_to_null,
 
 void TransferPage::LoadRows(CopyRun& run) {
     source::SourceTable& src = *run.src;
-    dest::BatchInsert& batch = *run.batch;
+    dest::RowSink& batch = *run.sink;
     const bool empty_str_to_null = chkEmptyStrToNull.Checked;
     const std::function<bool(const std::string&)> as_null = [this](const std::string& what) {
         return DamagedValuesAsNull(what);

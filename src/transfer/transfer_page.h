@@ -28,6 +28,7 @@ class BulkLoad;
 class Database;
 class Transaction;
 class Query;
+class RowSink;
 }  // namespace dest
 
 // The counts of one run of the copy.
@@ -176,6 +177,9 @@ class TransferPage {
     // 1 sends every row alone.
     int batch_rows = 0;
     static constexpr int kMaxRowsPerSend = 250;
+    // From this many rows a commit on, an embedded database loads them through files, at
+    // most this many rows a file.
+    static constexpr int kExternalLoadFrom = 1000, kExternalLoadRows = 10000;
     int RowsPerSend() const;
 
     // A fast load over a run of several tables, into the destination tables named: begun
@@ -233,6 +237,11 @@ class TransferPage {
     bool EmptyDestination(CopyRun& run, bool confirm);
     void BeginOwnFastLoad(CopyRun& run, bool emptied);
     void PrepareInsert(CopyRun& run);
+    // The way the rows of `table` reach the database: its kind picked from the database and
+    // the commit interval.
+    std::unique_ptr<dest::RowSink> MakeRowSink(const std::string& table,
+                                               const std::vector<std::string>& columns,
+                                               int rows_per_commit);
     void LoadRows(CopyRun& run);
     void CloseCopy(CopyRun& run);
     void ReportCopy(const CopyRun& run, bool confirm);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 
@@ -168,6 +170,37 @@ TEST(MigrateCommand, AFailedRowIsListedWithItsReasonAndTheFilesLandInTheCurrentD
           "\"totals\":{\"tables\":1,\"read\":12,\"inserted\":11,\"failed\":1}"}) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     }
+}
+
+// --bulk loads an embedded database's rows through files; a load the engine refuses goes
+// again until exactly its failing rows fail, so the run reads as a row-at-a-time run does.
+TEST(MigrateCommand, AFailedRowInAFileLoadIsToldAsARowAtATimeRunTellsIt) {
+    struct Told {
+        int status;
+        std::vector<std::string> failed;
+        std::string error_file;
+    };
+    auto run_with = [](const std::vector<std::string>& options) {
+        MigrateRun run;
+        run.Table(3000, true);
+        testkit::ProgramResult r = run.Migrate(options);
+        Told told{r.status, {}, {}};
+        for (const std::string& line : Lines(r.out))
+            if (line.find("Rec N") != std::string::npos) told.failed.push_back(line);
+        std::ifstream in(run.dir / "T.TXT", std::ios::binary);
+        told.error_file.assign(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(r.out.find("3000 records read, 2999 inserted, 1 failed"), std::string::npos)
+            << r.out;
+        return told;
+    };
+    const Told files = run_with({"--bulk"});
+    const Told alone = run_with({"--bulk", "--batch", "1"});
+    EXPECT_EQ(files.status, 1);
+    EXPECT_EQ(files.status, alone.status);
+    ASSERT_EQ(files.failed.size(), 1u);
+    EXPECT_EQ(files.failed, alone.failed);
+    EXPECT_FALSE(files.error_file.empty());
+    EXPECT_EQ(files.error_file, alone.error_file);
 }
 
 TEST(MigrateCommand, TablesThatCannotArriveWholeAreToldAndTheStatusSaysSo) {

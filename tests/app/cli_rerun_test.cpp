@@ -201,9 +201,19 @@ TEST(MigrateRerun, AnInterruptedFastLoadPutsTheDatabaseBackBeforeTheProgramEnds)
          }) {
         MigrateRun run;
         run.Table(kManyRows);
+        // The program's own temporary folder, where an external-file load writes its rows.
+        const fs::path tmp = run.dir / "tmp";
+        fs::create_directories(tmp);
+        const std::string old_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        setenv("TMPDIR", tmp.c_str(), 1);
         testkit::RunningProgram migrate(
             run.dir.path(), {kCli, "migrate", "--source", run.src.string(), "--database",
                              (run.dir / "d.fdb").string(), "--create", "--bulk"});
+        if (old_tmpdir.empty()) {
+            unsetenv("TMPDIR");
+        } else {
+            setenv("TMPDIR", old_tmpdir.c_str(), 1);
+        }
         ASSERT_TRUE(AwaitFastLoad(run.dir / "migrate.ini")) << c.what << "\n" << migrate.Err();
         for (int signal : c.signals) {
             migrate.Signal(signal);
@@ -216,6 +226,14 @@ TEST(MigrateRerun, AnInterruptedFastLoadPutsTheDatabaseBackBeforeTheProgramEnds)
         EXPECT_FALSE(ReadFastLoad(run.dir / "migrate.ini"))
             << c.what << ": nothing left to put back";
         EXPECT_LT(RowCount((run.dir / "d.fdb").string(), "T"), kManyRows) << c.what;
+        for (const auto& left : fs::directory_iterator(tmp)) {
+            EXPECT_NE(left.path().filename().string().rfind("dorvask-load-", 0), 0u)
+                << c.what << ": a folder of the load is left: " << left.path();
+        }
+        EXPECT_EQ(RowCount((run.dir / "d.fdb").string(),
+                           "RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'DORVASK$'"),
+                  0)
+            << c.what << ": no table of the load is left";
     }
 }
 

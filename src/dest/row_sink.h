@@ -1,0 +1,45 @@
+#pragma once
+// The way rows reach a destination table, one interface for every kind: the copy sets a row's
+// parameters, adds it, sends the waiting rows when the sink is full (and before each commit),
+// and learns for each sent row whether it arrived or why not. Every kind gives the same
+// answer a row sent alone would get, so the report never depends on the kind:
+//   - BatchInsert: a row at a time, or many rows to one EXECUTE BLOCK for a server;
+//   - ExternalFileLoad: an embedded engine reading the rows from a file of its own format.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dest/param_value.h"
+#include "dest/query.h"
+
+namespace dorvask::dest {
+
+class RowSink {
+  public:
+    virtual ~RowSink() = default;
+
+    // Rows sent together at most.
+    virtual int Capacity() const = 0;
+    // Rows waiting to be sent.
+    virtual int Size() const = 0;
+    bool Full() const { return Size() >= Capacity(); }
+
+    // Parameter `position` of the next row; raises as the one-row statement's Params does.
+    virtual Param Params(int position) = 0;
+    // The next row, its parameters set, waits to be sent.
+    virtual void Add() = 0;
+    // Sends the waiting rows. The outcome of each, in order: nothing when it was inserted,
+    // else why not. Raises the error of a connection or database that failed.
+    virtual const std::vector<std::optional<std::string>>& Send() = 0;
+    // Ends what the sink keeps in the database, once the rows' transaction has ended
+    // (committed or rolled back). Raises DatabaseError; the destructor does it quietly.
+    virtual void Finish() {}
+
+  protected:
+    static Param ParamAt(std::vector<ParamValue>& values, int position) {
+        return Param(values, position);
+    }
+};
+
+}  // namespace dorvask::dest
