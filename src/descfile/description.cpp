@@ -24,7 +24,8 @@ constexpr const char* kDestinationsSource = "Source";
 constexpr const char* kFastLoad = "FastLoad";
 constexpr const char* kRules = "Rules";
 constexpr const char* kGenerators = "Generators";
-constexpr const char* kUse = "Use";  // in each table's section: the Tables page's mark
+constexpr const char* kUse = "Use";          // in each table's section: the Tables page's mark
+constexpr const char* kNewName = "NewName";  // and its name there
 
 // The key beside an Init value that keeps its exact text when cp1251 cannot; older readers
 // do not know the key and take the plain value, as they always did.
@@ -195,11 +196,64 @@ std::vector<std::pair<std::string, std::string>> ReadPairs(const IniSnapshot& in
 
 }  // namespace
 
-std::string FieldEntry(const TFieldData& f) {
-    return Quoted(f.SourceName.str(), "field name") + "," +
-           std::string(FieldTypeName(f.FieldType)) + "," + std::to_string(f.Size) + "," +
-           std::to_string(f.Scale) + "," + Flag(f.Required);
+std::string FieldEntry(const TFieldData& f, const TDomainDataList& domains) {
+    // The five values of every reader, then the rest of what the Fields page shows, which
+    // readers that stop at five ignore: the new name, the key and check marks, the domain
+    // by name and the size and scale the source gave.
+    const std::string domain =
+        domains.Contains(f.DomainIndex) ? domains[f.DomainIndex].Name.str() : std::string();
+    std::string entry = Quoted(f.SourceName.str(), "field name") + "," +
+                        std::string(FieldTypeName(f.FieldType)) + "," + std::to_string(f.Size) +
+                        "," + std::to_string(f.Scale) + "," + Flag(f.Required);
+    try {
+        entry += "," + Quoted(f.NewName.str(), "field name") + "," + Flag(f.InPrimaryKey) + "," +
+                 Flag(f.Checked) + "," + Quoted(domain, "domain name") + "," +
+                 std::to_string(f.SourceSize) + "," + std::to_string(f.SourceScale);
+    } catch (const std::runtime_error&) {
+        // A name no entry can hold costs its edits, which the page gives anew, not the table.
+    }
+    return entry;
 }
+
+namespace {
+
+// A field entry with the edits taken apart; nothing for an entry of an older file or one
+// that does not read as written.
+std::optional<FieldEdit> ParseFieldEdit(const std::string& entry) {
+    ValueScanner scanner;
+    scanner.Options.SymbolTokens = true;
+    scanner.Start(entry);
+    FieldEdit e;
+    auto take = [&scanner](TokenKind kind) {
+        scanner.NextToken();
+        return scanner.Kind() == kind && !scanner.Error();
+    };
+    auto number = [&](std::uint16_t& value) {
+        if (!take(tkInteger) || scanner.IntegerValue() < 0 || scanner.IntegerValue() > 65535)
+            return false;
+        value = static_cast<std::uint16_t>(scanner.IntegerValue());
+        return true;
+    };
+    auto flag = [&](bool& value) {
+        if (!take(tkIdentifier) || (scanner.Text() != "true" && scanner.Text() != "false"))
+            return false;
+        value = scanner.Text() == "true";
+        return true;
+    };
+    if (!take(tkString)) return std::nullopt;
+    e.source_name = scanner.Text();
+    if (!take(tkIdentifier) || (e.field_type = FieldTypeFromName(scanner.Text())) < 0)
+        return std::nullopt;
+    if (!number(e.size) || !number(e.scale) || !flag(e.required)) return std::nullopt;
+    if (!take(tkString)) return std::nullopt;
+    e.new_name = text::Cut(scanner.Text(), kSqlNameCapacity);
+    if (!flag(e.in_primary_key) || !flag(e.checked) || !take(tkString)) return std::nullopt;
+    e.domain = text::Cut(scanner.Text(), kSqlNameCapacity);
+    if (!number(e.source_size) || !number(e.source_scale)) return std::nullopt;
+    return e;
+}
+
+}  // namespace
 
 std::string IndexEntry(const TIndexData& index) {
     return Quoted(index.Name.str(), "index name");
@@ -313,7 +367,8 @@ void ReadInit(const std::filesystem::path& file, InitTexts& texts) {
 std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const InitTexts& texts,
                                               const TTableDataList& tables,
                                               const TFieldDataList& fields,
-                                              const TIndexDataList& indexes, bool clear_exact) {
+                                              const TIndexDataList& indexes, bool clear_exact,
+                                              const TDomainDataList& domains) {
     // Every entry is made before the first key is written. A table whose name or entries the
     // file cannot hold is left out, and said so; it never stops the rest from being kept.
     const auto count = static_cast<std::size_t>(std::max(tables.Count(), 0));
@@ -349,7 +404,7 @@ std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const Init
     };
     for (const TFieldData& f : fields)
         gather(
-            f.TableIndex, [&f] { return FieldEntry(f); }, field_entries);
+            f.TableIndex, [&f, &domains] { return FieldEntry(f, domains); }, field_entries);
     for (const TIndexData& x : indexes)
         gather(
             x.TableIndex, [&x] { return IndexEntry(x); }, index_entries);
@@ -422,7 +477,14 @@ std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const Init
         const std::size_t i = positions[k];
         write(kTables, "Name" + std::to_string(k), name_values[i]);
         // The Tables page's mark, so that a table left out stays out on the next start.
-        write(sections[k], kUse, Flag(tables[static_cast<std::int32_t>(positions[k])].Use));
+        const TTableData& table = tables[static_cast<std::int32_t>(positions[k])];
+        write(sections[k], kUse, Flag(table.Use));
+        // Its name too, kept for a table left out as for one in use.
+        try {
+            write(sections[k], kNewName, NameValue(table.NewName.str(), "table name"));
+        } catch (const std::runtime_error&) {
+            // A name the file cannot hold is given by the listing again.
+        }
         write_list(sections[k], "Field", field_entries[i]);
         write_list(sections[k], "Index", index_entries[i]);
     }
@@ -479,8 +541,26 @@ std::vector<DescribedTable> ReadTableList(const std::filesystem::path& file) {
         DescribedTable& t = tables.emplace_back(DescribedTable{names[i], sections[i]});
         const std::string use = ini.ReadString(sections[i], kUse, "");
         if (use == "true" || use == "false") t.use = use == "true";
+        if (std::optional<std::string> name = ini.Read(sections[i], kNewName);
+            name && !name->empty())
+            t.new_name = text::Cut(*name, kSqlNameCapacity);
     }
     return tables;
+}
+
+std::map<std::string, std::vector<FieldEdit>> ReadFieldEdits(const std::filesystem::path& file) {
+    std::map<std::string, std::vector<FieldEdit>> edits;
+    const IniSnapshot ini(file);
+    for (const DescribedTable& t : ReadTableList(file)) {
+        std::vector<FieldEdit>& list = edits[t.name];
+        for (int k = 0;; ++k) {
+            std::optional<FieldEdit> e =
+                ParseFieldEdit(ini.ReadString(t.section, "Field" + std::to_string(k), ""));
+            if (!e) break;
+            list.push_back(std::move(*e));
+        }
+    }
+    return edits;
 }
 
 void WriteDomainKeys(const KeyWriter& write, const TDomainDataList& domains) {
@@ -510,7 +590,8 @@ void SaveKeys(const std::filesystem::path& file, Keys&& keys) {
 std::vector<std::string> WriteDescription(const std::filesystem::path& file, const InitTexts& texts,
                                           const TTableDataList& tables,
                                           const TFieldDataList& fields,
-                                          const TIndexDataList& indexes) {
+                                          const TIndexDataList& indexes,
+                                          const TDomainDataList& domains) {
     // Exact texts an earlier save kept are cleared when their values no longer need them.
     const IniSnapshot before(file);
     bool clear_exact = false;
@@ -520,7 +601,8 @@ std::vector<std::string> WriteDescription(const std::filesystem::path& file, con
     }
     std::vector<std::string> left_out;
     SaveKeys(file, [&](const KeyWriter& write) {
-        left_out = WriteDescriptionKeys(write, texts, tables, fields, indexes, clear_exact);
+        left_out =
+            WriteDescriptionKeys(write, texts, tables, fields, indexes, clear_exact, domains);
     });
     return left_out;
 }

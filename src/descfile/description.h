@@ -74,7 +74,8 @@ void ReadInit(const std::filesystem::path& file, InitTexts& texts);
 std::vector<std::string> WriteDescription(const std::filesystem::path& file, const InitTexts& texts,
                                           const TTableDataList& tables,
                                           const TFieldDataList& fields,
-                                          const TIndexDataList& indexes);
+                                          const TIndexDataList& indexes,
+                                          const TDomainDataList& domains = {});
 
 // The section of each table, for the table names in list order: the table's own name, or,
 // for a name the file cannot tell apart from an earlier table's (section names ignore letter
@@ -89,9 +90,25 @@ struct DescribedTable {
     std::string name;
     std::string section;
     std::optional<bool> use = {};
+    std::optional<std::string> new_name = {};  // the Tables page's name, cp1251
 };
 // The tables the file lists, in order, up to the first missing or empty name.
 std::vector<DescribedTable> ReadTableList(const std::filesystem::path& file);
+
+// What the Fields page made of a field, as a field entry keeps it beside the source's own
+// values (names cp1251). Entries of older files, which end after "Required", hold none.
+struct FieldEdit {
+    std::string source_name;
+    int field_type = -1;
+    std::uint16_t size = 0, scale = 0;
+    std::uint16_t source_size = 0, source_scale = 0;
+    bool required = false, in_primary_key = false, checked = true;
+    std::string new_name;
+    std::string domain;  // the field's domain by name; empty: none
+};
+// The field edits of every described table, by its source name, in entry order; an entry
+// that does not read as one ends its table's list.
+std::map<std::string, std::vector<FieldEdit>> ReadFieldEdits(const std::filesystem::path& file);
 
 // Writes the Domains section; the file is written once, whole.
 void WriteDomains(const std::filesystem::path& file, const TDomainDataList& domains);
@@ -107,7 +124,8 @@ std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const Init
                                               const TTableDataList& tables,
                                               const TFieldDataList& fields,
                                               const TIndexDataList& indexes,
-                                              bool clear_exact = false);
+                                              bool clear_exact = false,
+                                              const TDomainDataList& domains = {});
 void WriteDomainKeys(const KeyWriter& write, const TDomainDataList& domains);
 
 // A fast load under way in a database: what it changed, kept in a FastLoad section from
@@ -133,7 +151,7 @@ void ReadDomains(const std::filesystem::path& file, ValueScanner& scanner,
                  TDomainDataList& domains);
 
 // The entry texts, as they stand in the file.
-std::string FieldEntry(const TFieldData& field);
+std::string FieldEntry(const TFieldData& field, const TDomainDataList& domains = {});
 std::string IndexEntry(const TIndexData& index);
 std::string DomainEntry(const TDomainData& domain);
 

@@ -59,9 +59,21 @@ CreateResult CreateDestination(Database& database, const DestinationSettings& se
                            " is not one Firebird 3 makes: choose 4096, 8192 or 16384"};
     }
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::path(settings.database), ec)) {
+    const std::filesystem::path file(settings.database);
+    if (std::filesystem::exists(file, ec)) {
         return {false, "File " + settings.database + " already exists"};
     }
+    // A plain path is made here by the embedded engine, which names a missing folder only as
+    // an I/O error; a name with ":" is a server's, whose folders only the server sees.
+    if (settings.database.find(':') == std::string::npos && file.has_parent_path() &&
+        !std::filesystem::is_directory(file.parent_path(), ec)) {
+        return {false, "The folder " + file.parent_path().string() +
+                           " does not exist: create it first, or choose another place for the "
+                           "database"};
+    }
+    // The one connection may still be open on the database of an earlier step; everything it
+    // did was committed by its own step, so it is closed before another database is made.
+    database.Close();
     database.DBName = settings.database;
     database.SQLDialect = settings.dialect;
     database.DBParams = CreationClauseLines(settings);

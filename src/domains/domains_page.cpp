@@ -1,5 +1,6 @@
 #include "domains/domains_page.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr std::array<std::string_view, kFieldTypeCount> kShortTypeNames = {
     "Unknown", "CHAR", "SMALLINT", "INTEGER",  "INTEGER", "CHAR",     "NUMERIC", "NUMERIC",
-    "NUMERIC", "DATE", "TIME",     "DATETIME", "BLOB",    "VarBytes", "Integer", "BLOB",
+    "NUMERIC", "DATE", "TIME",     "DATETIME", "BLOB",    "VarBytes", "INTEGER", "BLOB",
     "BLOB",    "BLOB", "BLOB",     "BLOB",     "BLOB",    "BLOB",     "INTEGER",
 };
 
@@ -97,6 +98,8 @@ DomainsPage::DomainsPage(TTableDataList& tables, TFieldDataList& fields, TDomain
     btnDomainAutoCorrect =
         MakeButton("btnDomainAutoCorrect", "AutoCorrect", "Correct Domain Names");
     btnReadDomains = MakeButton("btnReadDomains", "Read From INI");
+    lblDomainDifferences = MakeLabel("lblDomainDifferences", "");
+    lblDomainDifferences.Visible = false;
     imgEnabled = MakePicture("imgEnabled");
 }
 
@@ -131,8 +134,23 @@ void DomainsPage::DeriveDomains() {
         return key;
     };
     std::unordered_map<std::string, std::int32_t> first;
-    for (std::int32_t j = 0; j < domains_.Count(); ++j)
-        first.emplace(key_of(domains_[j]), j);
+    // The destination's domains: by name, and the first of each declared type.
+    const std::int32_t existing = domains_.Count();
+    std::unordered_map<std::string, std::int32_t> existing_by_name, existing_by_type;
+    // A name an earlier run numbered, because another domain had it first, by the name
+    // without its number.
+    std::unordered_multimap<std::string, std::int32_t> numbered;
+    for (std::int32_t j = 0; j < existing; ++j) {
+        const std::string& name = domains_[j].Name.str();
+        existing_by_name.emplace(name, j);
+        existing_by_type.emplace(DeclaredType(domains_[j]), j);
+        const std::size_t digits = name.find_last_not_of("0123456789") + 1;
+        if (digits > 0 && digits < name.size()) numbered.emplace(name.substr(0, digits), j);
+    }
+    DomainDifferences.clear();
+    std::unordered_set<std::string> told;
+    // The kind of field (key_of) that joined each destination domain first.
+    std::unordered_map<std::int32_t, std::string> claimed;
 
     for (std::int32_t k = 0; k < fields_.Count(); ++k) {
         host_.ProcessEvents();
@@ -144,12 +162,93 @@ void DomainsPage::DeriveDomains() {
         candidate.NotNull = field.Required;
         DomainTypeFromFieldType(candidate);
         candidate.Name = field.NewName;
+        if (existing > 0) {
+            // A domain of the destination is joined when it declares the very type the field
+            // needs and, by the name rule, bears the name this field's domain would get: so a
+            // database an earlier run of this source made gives every field its domain back.
+            // The type the domain gets once the grid is stored: the one its "IB Type" cell
+            // names (a string's CHAR, a money field's NUMERIC), as an earlier run made it.
+            TDomainData stored = candidate;
+            ApplyTypedType(stored, ParseTypedType(DerivedTypeText(stored)));
+            const std::string type = DeclaredType(stored);
+            std::int32_t join = -1;
+            if (name_rule) {
+                std::string prefix = RunningPrefix();
+                const std::string name =
+                    StoredName(NameByOptions(candidate, &field, domains_.Count(), prefix),
+                               domains_.Count(), {});
+                // The domain of that name, then those an earlier run numbered after it, in
+                // the order it made them; a domain another kind of field joined first is
+                // passed over, as that run gave this kind a domain of its own.
+                auto named = existing_by_name.find(name);
+                std::vector<std::int32_t> same_name;
+                if (named != existing_by_name.end()) same_name.push_back(named->second);
+                auto [from, to] = numbered.equal_range(name);
+                std::vector<std::int32_t> later;
+                for (auto at = from; at != to; ++at)
+                    later.push_back(at->second);
+                std::sort(later.begin(), later.end(), [this](std::int32_t a, std::int32_t b) {
+                    return domains_[a].Name.str().size() != domains_[b].Name.str().size()
+                               ? domains_[a].Name.str().size() < domains_[b].Name.str().size()
+                               : domains_[a].Name.str() < domains_[b].Name.str();
+                });
+                same_name.insert(same_name.end(), later.begin(), later.end());
+                const std::string kind = key_of(candidate);
+                std::int32_t fallback = -1;
+                for (std::int32_t j : same_name) {
+                    if (DeclaredType(domains_[j]) != type) continue;
+                    if (fallback < 0) fallback = j;
+                    auto [claim, fresh] = claimed.emplace(j, kind);
+                    if (fresh || claim->second == kind) {
+                        join = j;
+                        break;
+                    }
+                }
+                if (join < 0) join = fallback;
+                if (join < 0 && named != existing_by_name.end()) {
+                    if (told.insert(name).second) {
+                        const TDomainData& held = domains_[named->second];
+                        DomainDifferences.push_back(
+                            Utf8(name) + " is in the database as " + Utf8(TypeText(held)) +
+                            ", while " + Utf8(field.NewName.str()) + " needs " +
+                            Utf8(TypeText(stored)) + ": its fields get a domain of their own");
+                    }
+                }
+            } else if (auto typed = existing_by_type.find(type); typed != existing_by_type.end()) {
+                join = typed->second;
+            }
+            if (join >= 0) {
+                domains_[join].FieldList.Add(k);
+                field.DomainIndex = join;
+                continue;
+            }
+        }
         auto [at, added] = first.emplace(key_of(candidate), domains_.Count());
         if (added) domains_.Add(candidate);
         const std::int32_t j = at->second;
         domains_[j].FieldList.Add(k);
         field.DomainIndex = j;
     }
+    std::string differences;
+    for (const std::string& line : DomainDifferences)
+        differences += (differences.empty() ? "" : "\n") + line;
+    lblDomainDifferences.Caption = differences;
+    lblDomainDifferences.Visible = !differences.empty();
+}
+
+std::string DomainsPage::DeclaredType(const TDomainData& d) {
+    // What a column of the domain is: the type with the size that counts for it, and its
+    // nullness. The source type and a size the type does not take do not count, so a
+    // domain read back from the destination compares equal to the one derived for it.
+    TDomainData type;
+    type.TypeCode = d.TypeCode;
+    if (type.TypeCode == tcBlobBinary) type.TypeCode = tcBlob;
+    const bool sized = d.TypeCode == tcChar || d.TypeCode == tcVarchar || d.TypeCode == tcNumeric ||
+                       d.TypeCode == tcDecimal;
+    type.Size = sized ? d.Size : 0;
+    type.Scale = d.TypeCode == tcNumeric || d.TypeCode == tcDecimal ? d.Scale : 0;
+    type.NotNull = d.NotNull;
+    return TypeText(type);
 }
 
 std::string DomainsPage::RecordTypeText(const TDomainData& d) {
@@ -182,7 +281,7 @@ void DomainsPage::LinkReadDomains() {
 void DomainsPage::FillDomainsGrid(Fill fill) {
     // Names alone only over rows that stand for the domains.
     if (fill == Fill::Names && sgrDomains.RowCount() != domains_.Count() + 1) fill = Fill::Derived;
-    std::string prefix = rbtnPrefixUser.Checked ? edtPrefix.Text : std::string();
+    std::string prefix = RunningPrefix();
     // The first field of each domain, in one pass over the fields.
     std::vector<const TFieldData*> first_fields(static_cast<std::size_t>(domains_.Count()));
     for (const TFieldData& f : fields_) {
@@ -191,34 +290,12 @@ void DomainsPage::FillDomainsGrid(Fill fill) {
             first_fields[static_cast<std::size_t>(f.DomainIndex)] = &f;
     }
     std::unordered_set<std::string> taken;
+    shown_names_.assign(static_cast<std::size_t>(domains_.Count()), std::string());
     for (std::int32_t i = 0; i < domains_.Count(); ++i) {
         const TDomainData& d = domains_[i];
         const int row = i + 1;
-        std::string name_part, suffix;
         const TFieldData* first = first_fields[static_cast<std::size_t>(i)];
-        if (first) {
-            std::string a = Utf8(Transliterate(text::UpperLatin(first->NewName.str())));
-            if (rbtnPrefixFld.Checked) {
-                prefix = a.substr(0, 3);
-            } else if (rbtnPrefixTab.Checked) {
-                std::string table = tables_.Contains(first->TableIndex)
-                                        ? tables_[first->TableIndex].NewName.str()
-                                        : std::string();
-                prefix = Utf8(table.substr(0, 3)) + "_";
-            }
-            if (rbtnDNameField.Checked) {
-                name_part = a;
-            } else if (rbtnDNameType.Checked) {
-                name_part = ShortTypeName(d.FieldType);
-            }
-        }
-        if (rbtnDNameType.Checked) name_part = ShortTypeName(d.FieldType);
-        if (chkDNameCharLen.Checked && d.FieldType == ftString) {
-            name_part = (d.Size <= 20 ? "CHAR" : "VARCHAR") + std::to_string(d.Size);
-        }
-        if (rbtnSuffixNum.Checked) suffix = std::to_string(i);
-        // "by Char Length" adds the length of a character domain.
-        if (rbtnSuffixLen.Checked && d.FieldType == ftString) suffix = std::to_string(d.Size);
+        const std::string generated = NameByOptions(d, first, i, prefix);
 
         std::string members;
         for (std::int32_t p : d.FieldList) {
@@ -228,11 +305,10 @@ void DomainsPage::FillDomainsGrid(Fill fill) {
         }
         // The grid shows the name the domain really gets when the page is stored.
         const std::string name =
-            d.Existing || fill == Fill::Records
-                ? d.Name.str()
-                : StoredName(text::Utf8ToCp1251(prefix + name_part + suffix), i, taken);
+            d.Existing || fill == Fill::Records ? d.Name.str() : StoredName(generated, i, taken);
         taken.insert(name);
         sgrDomains.SetCell(kDomainName, row, Utf8(name));
+        shown_names_[static_cast<std::size_t>(i)] = Utf8(name);
         if (fill == Fill::Names) continue;
         sgrDomains.SetCell(kNumber, row, std::to_string(row));
         sgrDomains.SetCell(kType, row,
@@ -248,6 +324,39 @@ void DomainsPage::FillDomainsGrid(Fill fill) {
     }
     if (fill == Fill::Names) return;
     sgrDomains.SetRowCount(domains_.Count() + 1);
+}
+
+std::string DomainsPage::RunningPrefix() const {
+    return rbtnPrefixUser.Checked ? edtPrefix.Text : std::string();
+}
+
+std::string DomainsPage::NameByOptions(const TDomainData& d, const TFieldData* first,
+                                       std::int32_t i, std::string& prefix) const {
+    std::string name_part, suffix;
+    if (first) {
+        std::string a = Utf8(Transliterate(text::UpperLatin(first->NewName.str())));
+        if (rbtnPrefixFld.Checked) {
+            prefix = a.substr(0, 3);
+        } else if (rbtnPrefixTab.Checked) {
+            std::string table = tables_.Contains(first->TableIndex)
+                                    ? tables_[first->TableIndex].NewName.str()
+                                    : std::string();
+            prefix = Utf8(table.substr(0, 3)) + "_";
+        }
+        if (rbtnDNameField.Checked) {
+            name_part = a;
+        } else if (rbtnDNameType.Checked) {
+            name_part = ShortTypeName(d.FieldType);
+        }
+    }
+    if (rbtnDNameType.Checked) name_part = ShortTypeName(d.FieldType);
+    if (chkDNameCharLen.Checked && d.FieldType == ftString) {
+        name_part = (d.Size <= 20 ? "CHAR" : "VARCHAR") + std::to_string(d.Size);
+    }
+    if (rbtnSuffixNum.Checked) suffix = std::to_string(i);
+    // "by Char Length" adds the length of a character domain.
+    if (rbtnSuffixLen.Checked && d.FieldType == ftString) suffix = std::to_string(d.Size);
+    return text::Utf8ToCp1251(prefix + name_part + suffix);
 }
 
 std::string DomainsPage::StoredName(const std::string& cell, std::int32_t position,
@@ -281,7 +390,26 @@ void DomainsPage::StoreDomainsGrid() {
 }
 
 void DomainsPage::NamingOptionClick() {
-    if (!deriving_) FillDomainsGrid(Fill::Names);
+    if (deriving_) return;
+    // A name typed over the one the page gave stays, unless the person wants the new rule
+    // for it too.
+    std::vector<std::pair<int, std::string>> typed;
+    if (shown_names_.size() == static_cast<std::size_t>(domains_.Count()) &&
+        sgrDomains.RowCount() == domains_.Count() + 1) {
+        for (int row = 1; row < sgrDomains.RowCount(); ++row) {
+            const std::string& cell = sgrDomains.Cell(kDomainName, row);
+            if (cell != shown_names_[static_cast<std::size_t>(row - 1)])
+                typed.emplace_back(row, cell);
+        }
+    }
+    if (!typed.empty() &&
+        host_.AskYesNoDefaultNo("Rename the domains by the new rule? Your typed names are kept "
+                                "unless you say Yes.")) {
+        typed.clear();
+    }
+    FillDomainsGrid(Fill::Names);
+    for (const auto& [row, name] : typed)
+        sgrDomains.SetCell(kDomainName, row, name);
 }
 
 void DomainsPage::DerivationModeClick() {
@@ -316,10 +444,22 @@ void DomainsPage::sgrDomainsTopLeftChanged() {
 }
 
 void DomainsPage::TypeChooserChange() {
-    if (sgrDomains.Row >= 1 && sgrDomains.Row < sgrDomains.RowCount()) {
-        sgrDomains.SetCell(kType, sgrDomains.Row, cbxFieldType.Text);
-    }
     cbxFieldType.Visible = false;
+    if (sgrDomains.Row < 1 || sgrDomains.Row >= sgrDomains.RowCount()) return;
+    // A type the database does not know would drop the domain from the script and give its
+    // fields a type of their own: refused here, the cell keeps the type it had.
+    const std::string typed = text::TrimBlanks(cbxFieldType.Text);
+    if (!typed.empty() && ParseTypedType(text::Utf8ToCp1251(typed)).code == tcUnknown) {
+        std::string types;
+        for (const std::string& item : cbxFieldType.Items)
+            types += (types.empty() ? "" : ", ") + item;
+        host_.ShowWarning("\"" + typed + "\" is not a type the database knows. Choose one of " +
+                          types +
+                          "; a size or a precision and scale may follow, as in "
+                          "VARCHAR(40) or NUMERIC(15,2).");
+        return;
+    }
+    sgrDomains.SetCell(kType, sgrDomains.Row, cbxFieldType.Text);
 }
 
 CellPicture DomainsPage::CellPictureAt(int col, int row) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "controls/controls.h"
 #include "controls/host.h"
@@ -77,7 +78,20 @@ class DomainsPage {
     void TypeChooserExit() { cbxFieldType.Visible = false; }
     CellPicture CellPictureAt(int col, int row) const;
 
+    // Where a destination domain bears the name a field's domain would get but declares
+    // another type, a line each (UTF-8), from the last derivation; the page shows them.
+    std::vector<std::string> DomainDifferences;
+    Label lblDomainDifferences;
+
   private:
+    // The type a column of the domain declares, as the script writes it, for comparing.
+    static std::string DeclaredType(const TDomainData& d);
+    // The name prefix a fill of the grid starts from.
+    std::string RunningPrefix() const;
+    // The name the naming options give the domain at position i whose first field is
+    // `first` (cp1251, before correction); `prefix` runs on from domain to domain.
+    std::string NameByOptions(const TDomainData& d, const TFieldData* first, std::int32_t i,
+                              std::string& prefix) const;
     // The "IB Type" cell of a domain as its record stands.
     static std::string RecordTypeText(const TDomainData& d);
 
@@ -94,6 +108,8 @@ class DomainsPage {
     Host& host_;
     DestinationDomainReader read_destination_domains_;
     bool deriving_ = false;
+    // The name the grid last gave each domain's row (UTF-8): a cell that differs was typed.
+    std::vector<std::string> shown_names_;
 };
 
 }  // namespace dorvask

@@ -1,5 +1,6 @@
 #include "gui/cell_delegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -79,9 +80,10 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     const QString value = index.data(Qt::EditRole).toString();
     if (typing == Typing::None && !value.isEmpty() && combo->findText(value) < 0)
         combo->insertItem(0, value);
-    // Never narrower than its longest entry, so every name is read whole.
+    // The chooser keeps to its cell, so it never covers the cells beside it; its list is
+    // never narrower than its longest entry, so every name is read whole there.
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    combo->setMinimumWidth(std::max(option.rect.width(), combo->sizeHint().width()));
+    combo->view()->setMinimumWidth(combo->sizeHint().width());
     if (typing == Typing::Live) {
         // Every change of the typed text goes into the cell, as the core's handler says.
         connect(combo, &QComboBox::currentTextChanged, combo,

@@ -59,6 +59,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::EditRole:
             return Q(grid_.Cell(index.column(), CoreRow(index.row())));
+        case Qt::ToolTipRole: {
+            // A text cut to its column's width is read whole here.
+            const QString text = Q(grid_.Cell(index.column(), CoreRow(index.row())));
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
         case Qt::BackgroundRole:
             if (Fixed(index.column())) return QApplication::palette().button();
             return {};

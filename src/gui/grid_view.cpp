@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 
 #include "gui/binder.h"
@@ -31,6 +32,8 @@ GridView::GridView(Binder& binder, const std::string& name, QWidget* parent)
     setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     setWordWrap(false);
+    // A name too long for its column keeps both ends, its extension among them.
+    setTextElideMode(Qt::ElideMiddle);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);
@@ -81,14 +84,25 @@ void GridView::FitColumns() {
             c < base_widths_.size() ? base_widths_[c] : horizontalHeader()->defaultSectionSize();
         const QString header = model_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
         width = std::max(width, metrics.horizontalAdvance(header) + 14);
-        if (model_->rowCount() > 0)
-            width = std::max(width, std::min(sizeHintForColumn(col), kWidestFit));
+        if (model_->rowCount() > 0) {
+            // A chooser laid over the cell shows the value beside its arrow: room for both.
+            const int chooser = delegate_->ChooserAt(col) ? ChooserFrameWidth() : 0;
+            width = std::max(width, std::min(sizeHintForColumn(col) + chooser, kWidestFit));
+        }
         fitted_widths_[c] = width;
     }
     const Grid& grid = model_->grid();
     fitted_for_ = {grid.RowCount(),
                    grid.RowCount() > 1 && grid.ColCount() > 1 ? grid.Cell(1, 1) : ""};
     SpreadColumns();
+}
+
+int GridView::ChooserFrameWidth() const {
+    QStyleOptionComboBox option;
+    option.initFrom(this);
+    option.editable = true;
+    const QSize text(0, fontMetrics().height());
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this).width();
 }
 
 void GridView::SetShrinkToFit() {
@@ -148,6 +162,16 @@ void GridView::ShrinkStretchColumns(std::vector<int>& widths, int& spare) const 
 void GridView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     SpreadColumns();
+}
+
+void GridView::updateGeometries() {
+    QTableView::updateGeometries();
+    // A scroll bar that comes or goes changes the room without resizing the view: the
+    // columns are spread again, so the last one is not cut where a bar now stands.
+    if (viewport()->width() != spread_for_width_) {
+        spread_for_width_ = viewport()->width();
+        SpreadColumns();
+    }
 }
 
 void GridView::Refresh() {

@@ -40,6 +40,7 @@ class GridView : public QTableView {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -47,6 +48,8 @@ class GridView : public QTableView {
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
   private:
+    // The width a chooser over a cell needs beside its text: frame and arrow.
+    int ChooserFrameWidth() const;
     void OnDoubleClicked(const QModelIndex& index);
     // Runs the grid's double-click handler on the cell; true when it toggled the cell's mark.
     bool ToggleMark(const QModelIndex& index);
@@ -72,6 +75,7 @@ class GridView : public QTableView {
     GridModel* model_;
     CellDelegate* delegate_;
     bool mouse_pressing_ = false;
+    int spread_for_width_ = -1;  // the viewport width the columns were last spread over
 };
 
 }  // namespace dorvask::gui

@@ -13,7 +13,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <initializer_list>
+#include <string>
 
 #include "gui/binder.h"
 #include "gui/grid_view.h"
@@ -142,15 +144,26 @@ QWidget* MakeDomainsPage(Binder& b) {
     QBoxLayout* col = layout::Box(page, QBoxLayout::TopToBottom, 3);
 
     GridView* grid = b.Grid("sgrDomains");
-    // The type column takes the longest type name, whichever type the chooser gives.
+    // The type column takes its chooser with the longest type name, so the chooser keeps to
+    // the cell and every type is read whole.
+    QComboBox probe;
+    for (const std::string& item : b.wizard().domains.cbxFieldType.Items)
+        probe.addItem(QString::fromStdString(item));
+    probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const int type_width =
-        grid->fontMetrics().horizontalAdvance(QStringLiteral("DOUBLE PRECISION")) + 16;
+        std::max(probe.sizeHint().width(),
+                 grid->fontMetrics().horizontalAdvance(QStringLiteral("DOUBLE PRECISION")) + 16);
     grid->SetColumnWidths({28, 130, type_width, 40, 44, 56, 50, 60, 150, 70, 44});
     grid->SetStretchColumns({DomainsPage::kDomainName, DomainsPage::kFieldNames});
     // A type name typed here (NUMERIC, BLOB SUB_TYPE 1) is taken when the cell is left.
     grid->AddChooser(DomainsPage::kType, b.wizard().domains.cbxFieldType,
                      CellDelegate::Typing::OnCommit);
     col->addWidget(grid, 1);
+    // A destination domain of a field's name that declares another type, said where the
+    // numbered domain made instead is seen.
+    QLabel* differences = b.Label("lblDomainDifferences");
+    differences->setWordWrap(true);
+    col->addWidget(differences);
 
     auto* mode = new QHBoxLayout;
     mode->addWidget(layout::Heading(b.Label("lblGeneration")));

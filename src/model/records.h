@@ -41,6 +41,10 @@ struct TFieldData {
     std::uint8_t FieldType = 0;  // TFieldType ordinal
     std::uint16_t Size = 0;
     std::uint16_t Scale = 0;
+    // Size and Scale as the source gave them, so that a size typed on the Fields page is told
+    // from a source whose field has changed since.
+    std::uint16_t SourceSize = 0;
+    std::uint16_t SourceScale = 0;
     bool InPrimaryKey = false;
     bool Required = false;
     bool Checked = false;

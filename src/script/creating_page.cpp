@@ -214,7 +214,7 @@ CreatingPage::CreatingPage(TTableDataList& tables, TFieldDataList& fields, TInde
     btnLoadScript = MakeButton("btnLoadScript", "&Load Script", "Load SQL script from file");
     btnClearScript = MakeButton("btnClearScript", "Clear Scrip&t", "Clear SQL script");
     memSQLText.Name = "memSQLText";
-    memSQLText.Lines = {"memSQLText"};
+    memSQLText.Lines = {};
     btnSaveSQLText = MakeButton("btnSaveSQLText", "Save S&QL", "Save SQL statement to file");
     btnExecSQL = MakeButton("btnExecSQL", "&Execute 1",
                             "Create Table according description from INI in current Directory");
@@ -459,12 +459,22 @@ void CreatingPage::btnExecSQLClick() {
         ExecuteStatements({statements[static_cast<std::size_t>(i)]});
         return;
     }
+    // Nothing chosen: a script of one statement is that statement; of more, sending them as
+    // one would only be refused with a parser's message.
+    // A last statement without its ";" counts too: a single statement is often typed so.
+    std::vector<std::string> statements;
+    for (std::string& statement : SplitStatements(memSQL.Text() + ";")) {
+        if (text::TrimBlanks(statement.substr(0, statement.size() - 1)).empty()) continue;
+        statements.push_back(std::move(statement));
+    }
+    if (statements.size() != 1) {
+        host_.ShowWarning(
+            "Choose the statement to execute in the list beside the tabs: "
+            "Execute 1 runs one statement, Execute Script runs them all");
+        return;
+    }
     Connect();
-    transaction_.Start();
-    query_.Close();
-    query_.SetText(memSQL.Lines);
-    query_.Execute();
-    transaction_.Commit();
+    ExecuteStatements(statements);
 }
 
 void CreatingPage::btnSaveScriptClick() {

@@ -156,7 +156,16 @@ void GenerateCreateTable(std::int32_t t, const TTableDataList& tables, const TFi
         if (!lossy.empty()) out.lossy.push_back(lossy);
         if (!held.empty()) out.lines.push_back(held + ",");
         held = "  " + f.NewName.str() + " " + type;
-        if (f.InPrimaryKey && !f.Required) held += " NOT NULL";
+        // A column of a domain that allows NULL takes the field's own "not Null" mark; one
+        // whose domain forbids NULL cannot be freed of it, which is said beside the table.
+        const TDomainData* domain = ColumnDomain(f, domains);
+        const bool nullable_domain = domain && !domain->NotNull;
+        if ((f.InPrimaryKey && !f.Required) || (f.Required && nullable_domain)) held += " NOT NULL";
+        if (domain && domain->NotNull && !f.Required && !f.InPrimaryKey) {
+            out.notes.push_back("Field " + f.NewName.str() + " of table " + table +
+                                " takes no NULL all the same: its domain " + domain->Name.str() +
+                                " is NOT NULL (clear not Null of the domain on the Domains page)");
+        }
     }
     for (const TIndexData& x : indexes) {
         if (x.TableIndex != t || !(x.Options & kIndexPrimary)) continue;

@@ -5,9 +5,11 @@
 
 #include "descfile/description.h"
 #include "dest/catalog.h"
+#include "dest/database_error.h"
 #include "dest/operations.h"
 #include "model/data_rules.h"
 #include "model/text.h"
+#include "shell/field_edits.h"
 #include "source/codepage_choice.h"
 
 namespace dorvask {
@@ -143,12 +145,45 @@ InitTexts Wizard::CurrentInitTexts() const {
 }
 
 std::vector<std::string> Wizard::SaveDescription() {
-    return WriteDescription(DescriptionFileName, CurrentInitTexts(), Tables, Fields, Indexes);
+    return WriteDescription(DescriptionFileName, CurrentInitTexts(), Tables, Fields, Indexes,
+                            Domains);
 }
 
-void Wizard::Guard(const std::function<void()>& handler) {
+std::string Wizard::EngineErrorLead(std::string_view control) const {
+    const std::string database = databases.fedtDestDatabase.Text;
+    if (control == "btnNext") {
+        if (page_ == kTables)
+            return "The domains of the destination database " + database +
+                   " could not be read: check the database on the Databases page, or clear "
+                   "Get Existing Domains.";
+        if (page_ == kCreating)
+            return "The destination database " + database +
+                   " could not be opened: check its name, user and password on the Databases "
+                   "page (Check tries them), or create it there.";
+    }
+    if (control == "btnExecScript" || control == "btnExecSQL" ||
+        control == "btnExecuteSelectedSQLs")
+        return "The script could not be run on " + database +
+               ": check that the database can be opened (Check on the Databases page).";
+    if (control == "btnTransferQuery" || control == "btnTransferAll")
+        return "The records could not be copied into " + database +
+               ": run the script on the Creating page first if its tables are missing.";
+    if (control == "btnCreateIBDatabase")
+        return "The database " + database +
+               " could not be created: check its folder, user and password.";
+    if (control == "rbtnEveryFType" || control == "rbtnEveryFieldName")
+        return "The domains of the destination database " + database +
+               " could not be read: clear Get Existing Domains on the Tables page, or check the "
+               "database.";
+    return "The destination database " + database + " refused the step.";
+}
+
+void Wizard::Guard(const std::function<void()>& handler, std::string_view control) {
     try {
         handler();
+    } catch (const dest::DatabaseError& e) {
+        // The engine's words come second: first what failed and what to do, in ours.
+        host_.ShowError(EngineErrorLead(control) + " The database says:\n" + e.what());
     } catch (const std::exception& e) {
         host_.ShowError(e.what());
     }
@@ -254,6 +289,10 @@ void Wizard::btnNextClick() {
                         "again? The edits made on the Domains and Fields pages will be lost.")) {
                     return;
                 }
+                // The edits the file kept are for the first reading of its source alone.
+                pending_field_edits_.clear();
+                if (structure_basis_.empty()) pending_field_edits_.swap(described_fields_);
+                described_fields_.clear();
                 structure_basis_.clear();
                 ReadFieldsAndIndexes(engine_, Table1, source, Tables, Fields, Indexes, Relations,
                                      tables.cbxUpperCase.Checked, Warnings, window_);
@@ -266,6 +305,10 @@ void Wizard::btnNextClick() {
         }
         case kDomains: {
             domains.StoreDomainsGrid();
+            if (!pending_field_edits_.empty()) {
+                ApplyFieldEdits(pending_field_edits_, Tables, Fields, Domains);
+                pending_field_edits_.clear();
+            }
             fields.cbxDomainName.Items.clear();
             for (const TDomainData& d : Domains)
                 fields.cbxDomainName.Items.push_back(text::Cp1251ToUtf8(d.Name.str()));
@@ -319,7 +362,10 @@ void Wizard::btnPrevClick() {
     if (page_ == kFields) fields.StoreFieldsPage(CurrentTable);
     if (page_ > kDatabases) {
         --page_;
-        if (HelpTopic > 110) HelpTopic -= 5;
+        // The topics do not run in page order: each page shown gets its own, and the Fields
+        // page reached again the one that tells what Back kept.
+        static constexpr int kTopicOfPage[] = {110, 130, 115, 125, 105, 135};
+        HelpTopic = kTopicOfPage[page_];
     }
     if (page_ == kDatabases) {
         btnPrev.Enabled = false;
@@ -339,7 +385,11 @@ void Wizard::btnDConnectClick() {
     if (r.ok) {
         host_.ShowMessage(r.message);
     } else {
-        host_.ShowErrorBox(dest::kConnectErrorTitle, r.message);
+        host_.ShowErrorBox(dest::kConnectErrorTitle,
+                           "The database " + databases.fedtDestDatabase.Text +
+                               " cannot be opened with these settings: check its name, user, "
+                               "password and role, or create it. The database says:\n" +
+                               r.message);
     }
 }
 
@@ -392,8 +442,16 @@ bool Wizard::CloseQuery() {
         return false;
     // The command line adds them after its copy, or leaves them for its next run.
     if (window_) AddHeldBackStatements();
-    // What the Tables page shows is what the file keeps, stored by Next or not.
+    // What the Tables and Fields pages show is what the file keeps, stored by Next or not.
     tables.StoreChoices();
+    if (page_ == kFields) {
+        try {
+            fields.StoreFieldsPage(CurrentTable);
+        } catch (const std::exception& e) {
+            // A cell that is no number keeps the edits stored before it; the rest is saved.
+            host_.ShowError(e.what());
+        }
+    }
     std::vector<std::string> left_out;
     try {
         left_out = SaveDescription();
@@ -477,7 +535,10 @@ std::map<std::string, Wizard::TableChoice> Wizard::KeptTableChoices(
     if (alias ? stored.Alias == source.name : same_directory(stored.Directory, source.name)) {
         for (const DescribedTable& t : ReadTableList(DescriptionFileName)) {
             if (t.use) choices[t.name].Use = *t.use;
+            if (t.new_name) choices[t.name].NewName = *t.new_name;
         }
+        // The Fields page's edits come back once the fields are read and their domains named.
+        described_fields_ = ReadFieldEdits(DescriptionFileName);
     }
     return choices;
 }
@@ -532,7 +593,7 @@ bool Wizard::Fire(std::string_view control, EventKind kind) {
     const HandlerTable& table = Handlers(kind);
     auto it = table.find(control);
     if (it == table.end()) return false;
-    Guard(it->second);
+    Guard(it->second, control);
     if (close_after_copy_ && !Busy()) {
         close_after_copy_ = false;
         if (OnCloseRequest) {

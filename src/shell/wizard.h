@@ -170,7 +170,10 @@ class Wizard {
     void FormCreate();
     void Register();
     void Add(ControlRef ref);
-    void Guard(const std::function<void()>& handler);
+    void Guard(const std::function<void()>& handler, std::string_view control = {});
+    // The sentence an error of the database engine is shown after: what failed, in the
+    // wizard's words, and what to do.
+    std::string EngineErrorLead(std::string_view control) const;
     using HandlerTable = std::map<std::string, std::function<void()>, std::less<>>;
     const HandlerTable& Handlers(EventKind kind) const;
     void ReadInitTexts();
@@ -208,6 +211,9 @@ class Wizard {
     std::map<std::string, std::string> recorded_names_;
     std::string recorded_source_;
     std::string structure_basis_;  // what the fields and domains were built from
+    // The Fields page's edits the description file kept for the source first listed, and
+    // those still to be put back over the fields read from it.
+    std::map<std::string, std::vector<FieldEdit>> described_fields_, pending_field_edits_;
     std::vector<std::pair<std::string, ControlRef>> controls_;
     HandlerTable click_, double_click_, change_, exit_, top_left_;
     std::vector<std::pair<Control*, bool>> saved_enabled_;

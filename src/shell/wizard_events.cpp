@@ -27,6 +27,7 @@ void Wizard::Register() {
              &domains.rbtnSuffixNum, &domains.rbtnSuffixLen, &domains.rbtnEveryFType,
              &domains.rbtnEveryFieldName, &domains.cbxFieldType, &domains.btnAdd,
              &domains.btnDomainAutoCorrect, &domains.btnReadDomains, &domains.imgEnabled,
+             &domains.lblDomainDifferences,
              // Fields
              &fields.lblTableName, &fields.cbxSTableNames, &fields.btnCorrectFieldData,
              &fields.btnAddField, &fields.btnDelField, &fields.sgrFields, &fields.sgrIndexes,

@@ -110,6 +110,8 @@ void ReadOneTable(const source::SourceEngine& engine, SourceTableObject& table1,
         f.FieldType = def.Type;
         f.Size = static_cast<std::uint16_t>(def.Size);
         f.Scale = static_cast<std::uint16_t>(def.Precision);
+        f.SourceSize = f.Size;
+        f.SourceScale = f.Scale;
         f.Required = def.Required;
         f.Checked = true;
         TakeFieldRules(def.Rules, f);

@@ -80,8 +80,8 @@ void CopyOneTable(TransferPage& page, const TFieldDataList& fields, TableCopyRes
         } catch (const std::exception& e) {
             r.error = e.what();
         }
+        // The summary's Read is what the table's block says was read.
         r.counts = page.LastCounts();
-        if (r.not_created) r.counts.read = r.counts.records;
         r.report = page.memReport.Lines;
     }
     r.seconds = SecondsSince(start);

@@ -137,6 +137,9 @@ void TransferPage::CopyTable(std::int32_t t, const std::string& dest_table, bool
                                      " was not copied into it: give it another new name");
         }
     }
+    // A table that is not there is named before anything is read, asked or emptied.
+    if (!DestinationTableExists(dest_table))
+        throw std::runtime_error(MissingTableMessage(dest_table));
     RunCopy(t, source_name, dest_table, confirm);
 }
 

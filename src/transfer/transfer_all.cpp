@@ -127,7 +127,7 @@ void TransferAll::btnTransferAllClick(const source::SourceId& source, const std:
         host_.ShowWarning("No table is used: choose the tables on the Tables page");
         return;
     }
-    if (!host_.AskYesNo("Copy " + std::to_string(records) + " records of " + std::to_string(used) +
+    if (!host_.AskYesNo("Copy " + Grouped(records) + " records of " + std::to_string(used) +
                         " tables into " + database + "?")) {
         return;
     }
@@ -149,8 +149,18 @@ void TransferAll::btnTransferAllClick(const source::SourceId& source, const std:
     // The emptying question, once for the whole run; the answer holds for every table.
     const bool empty_checked = page_.chkEmptyTable.Checked;
     if (empty_checked) {
-        page_.chkEmptyTable.Checked = host_.AskYesNo("Empty the " + std::to_string(used) +
-                                                     " destination tables before data transfer?");
+        // Only tables that are there can be emptied; the others are named by their copy.
+        int existing = 0;
+        for (std::int32_t t = 0; t < tables_.Count(); ++t) {
+            if (tables_[t].Use &&
+                page_.DestinationTableExists(text::Cp1251ToUtf8(tables_[t].NewName.str())))
+                ++existing;
+        }
+        if (existing > 0) {
+            page_.chkEmptyTable.Checked =
+                host_.AskYesNo("Empty the " + std::to_string(existing) + " destination table" +
+                               (existing == 1 ? "" : "s") + " before data transfer?");
+        }
     }
     struct Restore {
         TransferAll& all;

@@ -296,10 +296,26 @@ CellPicture TransferPage::CellPictureAt(int col, int row) const {
     return CellPicture::None;
 }
 
+bool TransferPage::DestinationTableExists(const std::string& table) {
+    if (!database_.Connected()) database_.Open();
+    if (!transaction_.Active()) transaction_.Start();
+    std::vector<std::string> columns;
+    dest::ListDestinationFields(query_, table, columns);
+    return !columns.empty();
+}
+
+std::string TransferPage::MissingTableMessage(const std::string& table) {
+    return table +
+           " is not in the database: run the script first or untick it on the Tables "
+           "page";
+}
+
 std::vector<std::string> TransferPage::BuildInsertStatement(const std::string& table) {
     if (!transaction_.Active()) transaction_.Start();
     std::vector<std::string> columns;
     dest::ListDestinationFields(query_, table, columns);
+    // A statement without columns would only be refused with a parser's message.
+    if (columns.empty()) throw std::runtime_error(MissingTableMessage(table));
     std::vector<std::string> lines;
     lines.push_back("INSERT INTO " + SafeTableName(table) + " (");
     if (columns.empty()) lines.emplace_back(")");

@@ -135,6 +135,11 @@ class TransferPage {
     // Replaces the statement text by the INSERT of every column of the table; returns the
     // columns in their order.
     std::vector<std::string> BuildInsertStatement(const std::string& table);
+    // Whether the destination has the table (its name as the database keeps it); opens the
+    // connection and starts the transaction when they are not.
+    bool DestinationTableExists(const std::string& table);
+    // What is said of a destination table that is not there when a copy into it starts.
+    static std::string MissingTableMessage(const std::string& table);
     // "Transfer Data": copies the chosen source table. Not started again while it runs.
     void btnTransferQueryClick();
     // Copies the source table at position t into dest_table; with confirm the person is

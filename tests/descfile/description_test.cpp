@@ -28,13 +28,21 @@ struct ExampleModel {
         tables.Add({"ORDERS.DB", "ORDERS", false});
         TFieldData f;
         f.SourceName = "CustNo";
+        f.NewName = "CUSTNO";
         f.FieldType = ftInteger;
         f.Required = true;
+        f.InPrimaryKey = true;
+        f.Checked = true;
+        f.DomainIndex = 0;
         fields.Add(f);
         f.SourceName = "Name";
+        f.NewName = "FULL_NAME";  // renamed on the Fields page, its size typed over
         f.FieldType = ftString;
-        f.Size = 20;
+        f.Size = 30;
+        f.SourceSize = 20;
         f.Required = false;
+        f.InPrimaryKey = false;
+        f.DomainIndex = 1;
         fields.Add(f);
         TIndexData x;
         x.Name = "PK_CUSTOMER";
@@ -61,7 +69,7 @@ TEST(Description, WritesTheExampleFileByteForByte) {
     TempDir dir;
     ExampleModel m;
     WriteDomains(dir / "migrate.ini", m.domains);
-    WriteDescription(dir / "migrate.ini", m.init, m.tables, m.fields, m.indexes);
+    WriteDescription(dir / "migrate.ini", m.init, m.tables, m.fields, m.indexes, m.domains);
     EXPECT_EQ(ReadFile(dir / "migrate.ini"),
               "[Domains]\r\n"
               "Domain0=\"D_CUSTNO\",\"INTEGER\",0,0,ftInteger,true,true,false\r\n"
@@ -77,16 +85,43 @@ TEST(Description, WritesTheExampleFileByteForByte) {
               "Name1=ORDERS.DB\r\n"
               "[CUSTOMER.DB]\r\n"
               "Use=true\r\n"
-              "Field0=\"CustNo\",ftInteger,0,0,true\r\n"
-              "Field1=\"Name\",ftString,20,0,false\r\n"
+              "NewName=CUSTOMER\r\n"
+              "Field0=\"CustNo\",ftInteger,0,0,true,\"CUSTNO\",true,true,\"D_CUSTNO\",0,0\r\n"
+              "Field1=\"Name\",ftString,30,0,false,\"FULL_NAME\",false,true,\"D_NAME\",20,0\r\n"
               "Field2=\r\n"
               "Index0=\"PK_CUSTOMER\"\r\n"
               "Index1=\"ByName\"\r\n"
               "Index2=\r\n"
               "[ORDERS.DB]\r\n"
               "Use=false\r\n"
+              "NewName=ORDERS\r\n"
               "Field0=\r\n"
               "Index0=\r\n");
+
+    // What the Fields page made of each field comes back; an entry of an older file, or
+    // one that does not read as written, ends its table's list.
+    const auto edits = ReadFieldEdits(dir / "migrate.ini");
+    ASSERT_EQ(edits.at("CUSTOMER.DB").size(), 2u);
+    const FieldEdit& name = edits.at("CUSTOMER.DB")[1];
+    EXPECT_EQ(name.source_name, "Name");
+    EXPECT_EQ(name.field_type, ftString);
+    EXPECT_EQ(name.new_name, "FULL_NAME");
+    EXPECT_EQ(name.domain, "D_NAME");
+    EXPECT_EQ(name.size, 30);
+    EXPECT_EQ(name.source_size, 20);
+    EXPECT_FALSE(name.required);
+    EXPECT_TRUE(name.checked);
+    EXPECT_TRUE(edits.at("CUSTOMER.DB")[0].in_primary_key);
+    EXPECT_TRUE(edits.at("ORDERS.DB").empty());
+    EXPECT_EQ(ReadTableList(dir / "migrate.ini")[1].new_name, "ORDERS");
+    for (const char* entry : {"\"CustNo\",ftInteger,0,0,true",
+                              "\"CustNo\",ftInteger,0,0,true,\"X\",true,true,\"D\",70000,0",
+                              "\"CustNo\",ftNothing,0,0,true,\"X\",true,true,\"D\",0,0",
+                              "\"CustNo,ftInteger,0,0,true,\"X\",true,true,\"D\",0,0"}) {
+        IniFile ini(dir / "migrate.ini");
+        ini.WriteString("CUSTOMER.DB", "Field0", entry);
+        EXPECT_TRUE(ReadFieldEdits(dir / "migrate.ini").at("CUSTOMER.DB").empty()) << entry;
+    }
 }
 
 TEST(Description, DomainsRoundTripThroughTheScanner) {
@@ -277,7 +312,7 @@ TEST(Description, OddTableNamesAreKeptOrLeftOutButNeverStopTheSave) {
     m.fields[1].SourceName = "Say \"hi\"";
     WriteDescription(dir / "a.ini", m.init, m.tables, m.fields, m.indexes);
     EXPECT_EQ(IniFile(dir / "a.ini").ReadString("CUSTOMER.DB", "Field1", ""),
-              "'Say \"hi\"',ftString,20,0,false");
+              "'Say \"hi\"',ftString,30,0,false,\"FULL_NAME\",false,true,\"\",20,0");
 }
 
 TEST(Description, CodePagesRoundTripInASectionOfTheirOwn) {
@@ -449,11 +484,12 @@ TEST(Description, TablesNamedAlikeButForLetterCaseKeepTheirOwnSections) {
     const std::vector<DescribedTable> listed = ReadTableList(dir / "m.ini");
     ASSERT_EQ(listed.size(), names.size());
     const std::vector<std::string> sections = {"Orders.DB", "x.DB", "ORDERS.DB/2", "orders.db/3"};
+    const std::string edits = ",\"\",false,false,\"\",0,0";  // no new name, no marks yet
     const std::vector<std::vector<std::string>> fields = {
-        {"\"A\",ftInteger,0,0,false"},
+        {"\"A\",ftInteger,0,0,false" + edits},
         {},
-        {"\"B\",ftInteger,0,0,false", "\"C\",ftInteger,0,0,false"},
-        {"\"\xC4\",ftInteger,0,0,false"}};
+        {"\"B\",ftInteger,0,0,false" + edits, "\"C\",ftInteger,0,0,false" + edits},
+        {"\"\xC4\",ftInteger,0,0,false" + edits}};
     IniFile ini(dir / "m.ini");
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);

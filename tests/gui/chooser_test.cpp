@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -40,6 +41,8 @@ TEST(GuiChoosers, OpenOnTheCellsValueAndShowWholeNames) {
     EXPECT_EQ(type->currentText().toStdString(),
               f.w().domains.sgrDomains.Cell(DomainsPage::kType, 1));
     EXPECT_GE(type->width(), WidestItem(type)) << "DOUBLE PRECISION is read whole";
+    const QRect type_cell = domains->visualRect(domains->model().index(0, DomainsPage::kType));
+    EXPECT_LE(type->geometry().right(), type_cell.right() + 1) << "the Size cell stays seen";
     QTest::keyClick(type, Qt::Key_Escape);
 
     f.Click("btnNext");
@@ -58,7 +61,11 @@ TEST(GuiChoosers, OpenOnTheCellsValueAndShowWholeNames) {
     EXPECT_EQ(domain->currentText().toStdString(), name);
     EXPECT_GE(domain->lineEdit()->width(),
               domain->fontMetrics().horizontalAdvance(QString::fromStdString(name)));
-    EXPECT_GE(domain->width(), WidestItem(domain));
+    // Its list reads every name whole, while the chooser keeps to its cell and covers no
+    // neighbour.
+    EXPECT_GE(domain->view()->minimumWidth(), WidestItem(domain));
+    const QRect cell = fields->visualRect(fields->model().index(0, FieldsPage::kDomainName));
+    EXPECT_LE(domain->geometry().right(), cell.right() + 1);
 }
 
 TEST(GuiChoosers, TypeNamesTypedIntoTheDomainsGridAreTaken) {

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextDocumentFragment>
 
 #include "gui/grid_view.h"
@@ -53,6 +54,43 @@ TEST(GuiHelp, EveryTopicHasItsSection) {
     // Next gives 110, 130, 115, 120, 105, 135; Back from the Creating page gives 125.
     for (int topic = 105; topic <= 135; topic += 5)
         EXPECT_TRUE(book.contains(QStringLiteral("name=\"topic-%1\"").arg(topic))) << topic;
+}
+
+// F1 opens the section whose heading names the page shown, whichever way it was reached.
+TEST(GuiHelp, F1AfterBackOpensThePagesOwnTopic) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    const QString book = ReadBook();
+    auto heading_of_topic = [&book](const QString& fragment) {
+        const qsizetype at = book.indexOf(QStringLiteral("name=\"%1\"").arg(fragment));
+        if (at < 0) return QString();
+        const qsizetype end = book.indexOf(QStringLiteral("</h2>"), at);
+        return QTextDocumentFragment::fromHtml(book.mid(at, end - at).section(QLatin1Char('>'), 1))
+            .toPlainText();
+    };
+    auto f1_heading = [&] {
+        QWidget* focus = f.window->focusWidget() ? f.window->focusWidget() : f.window.get();
+        QTest::keyClick(focus, Qt::Key_F1);
+        EXPECT_TRUE(f.host.helpViewer());
+        if (!f.host.helpViewer()) return QString();
+        f.host.helpViewer()->hide();
+        return heading_of_topic(f.host.helpViewer()->browser()->source().fragment());
+    };
+    f.WalkTo(Wizard::kCreating);
+    EXPECT_TRUE(f1_heading().startsWith(QStringLiteral("Creating")));
+    for (int page = Wizard::kFields; page >= Wizard::kDatabases; --page) {
+        f.Click("btnPrev");
+        ASSERT_EQ(f.Page(), page);
+        const QString heading = f1_heading();
+        EXPECT_TRUE(heading.startsWith(QString::fromLatin1(Wizard::kPageCaptions[page])))
+            << "after Back to " << Wizard::kPageCaptions[page] << " F1 shows "
+            << heading.toStdString();
+        if (page == Wizard::kDomains) {
+            f.Click("btnNext");
+            EXPECT_TRUE(f1_heading().startsWith(QStringLiteral("Fields")));
+            f.Click("btnPrev");
+        }
+    }
 }
 
 TEST(GuiHelp, EveryCaptionItNamesIsInTheWindow) {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "descfile/ini_file.h"
 #include "gui_fixture.h"
 #include "source/paradox/px_format.h"
 #include "testkit/paradox_writer.h"
@@ -148,6 +149,120 @@ TEST(GuiKeptWork, ARestartKeepsRenamesAndUncheckedTables) {
     EXPECT_EQ(tables->model().index(area, TablesPage::kNewName).data().toString(), "AREA_LIST");
     EXPECT_EQ(tables->model().index(general, TablesPage::kUse).data().toString(), "");
     EXPECT_EQ(tables->model().index(area, TablesPage::kUse).data().toString(), "+");
+}
+
+// The script line of a column: "  NAME TYPE..." without its comma.
+std::string ColumnLine(const std::vector<std::string>& script, const std::string& column) {
+    for (const std::string& line : script) {
+        if (line.rfind("  " + column + " ", 0) == 0) return line;
+    }
+    return {};
+}
+
+TEST(GuiKeptWork, ARestartKeepsTheFieldsPagesEditsAndNotNullReachesTheScript) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    f.WalkTo(3);
+    auto* fields = f.Find<gui::GridView>("sgrFields");
+    const Grid& grid = f.w().fields.sgrFields;
+    // A field whose domain takes NULL: its own "not Null" is what makes the column so.
+    int row = 1;
+    while (row < grid.RowCount() && !grid.Cell(FieldsPage::kNotNull, row).empty())
+        ++row;
+    ASSERT_LT(row, grid.RowCount());
+    const std::string domain = grid.Cell(FieldsPage::kDomainName, row);
+    ASSERT_FALSE(domain.empty());
+    TypeIntoCell(fields, row - 1, FieldsPage::kFieldName, "NOTE_TEXT");
+    DoubleClickCell(fields, row - 1, FieldsPage::kNotNull);
+    DoubleClickCell(fields, row - 1, FieldsPage::kFieldCheck);
+    const std::vector<std::vector<std::string>> edited = Cells(grid);
+
+    // Closed from the Fields page itself, without Next.
+    f.Restart();
+    f.WalkTo(3);
+    EXPECT_EQ(Cells(f.w().fields.sgrFields), edited);
+    f.Click("btnNext");
+    ASSERT_EQ(f.Page(), 4);
+    f.Click("btnGenerateAll");
+    EXPECT_EQ(ColumnLine(f.w().creating.memSQL.Lines, "NOTE_TEXT"),
+              "  NOTE_TEXT " + domain + " NOT NULL,");
+
+    // A second run closed elsewhere keeps the field as the first left it.
+    const IniFile ini(f.w().DescriptionFileName);
+    const std::string kept = ini.ReadString("AREACODE.DB", "Field" + std::to_string(row - 1), "");
+    EXPECT_NE(kept.find(",true,\"NOTE_TEXT\","), std::string::npos) << kept;
+    f.Restart();
+    EXPECT_EQ(ini.ReadString("AREACODE.DB", "Field" + std::to_string(row - 1), ""), kept);
+}
+
+TEST(GuiKeptWork, ARenamedTableLeftOutKeepsItsName) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    f.WalkTo(1);
+    auto* tables = f.Find<gui::GridView>("sgrTables");
+    const int contacts = RowOf(tables, TablesPage::kTableName, "CONTACTS.DB");
+    ASSERT_GE(contacts, 0);
+    TypeIntoCell(tables, contacts, TablesPage::kNewName, "PEOPLE");
+    DoubleClickCell(tables, contacts, TablesPage::kUse);
+    f.Restart();
+    f.Click("btnNext");
+    ASSERT_EQ(f.Page(), 1);
+    tables = f.Find<gui::GridView>("sgrTables");
+    const int back = RowOf(tables, TablesPage::kTableName, "CONTACTS.DB");
+    EXPECT_EQ(tables->model().index(back, TablesPage::kNewName).data().toString(), "PEOPLE");
+    EXPECT_EQ(tables->model().index(back, TablesPage::kUse).data().toString(), "");
+}
+
+TEST(GuiKeptWork, ATypedDomainNameOutlivesANamingOptionUnlessTheUserSaysYes) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    f.WalkTo(2);
+    auto* domains = f.Find<gui::GridView>("sgrDomains");
+    const Grid& grid = f.w().domains.sgrDomains;
+    const std::string generated = grid.Cell(DomainsPage::kDomainName, 2);
+    TypeIntoCell(domains, 1, DomainsPage::kDomainName, "D_NATION");
+    const std::string question =
+        "Rename the domains by the new rule? Your typed names are kept unless you say Yes.";
+
+    f.boxes->boxes.clear();
+    f.boxes->replies = {false};
+    f.Click("rbtnSuffixNum");
+    EXPECT_EQ(f.boxes->Texts(), std::vector<std::string>{question});
+    EXPECT_TRUE(f.boxes->boxes[0].default_no);
+    EXPECT_EQ(grid.Cell(DomainsPage::kDomainName, 2), "D_NATION");
+    EXPECT_EQ(grid.Cell(DomainsPage::kDomainName, 3).back(), '2') << "the others follow the rule";
+
+    f.boxes->boxes.clear();
+    f.boxes->replies = {true};
+    f.Click("rbtnSuffixNone");
+    EXPECT_EQ(f.boxes->Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(grid.Cell(DomainsPage::kDomainName, 2), generated);
+    // Nothing typed: nothing asked.
+    f.boxes->boxes.clear();
+    f.Click("rbtnSuffixNum");
+    EXPECT_TRUE(f.boxes->boxes.empty());
+}
+
+TEST(GuiKeptWork, AnUnknownTypedTypeIsRefusedWhereItIsTyped) {
+    DORVASK_REQUIRE_FIXTURES();
+    GuiFixture f;
+    f.WalkTo(2);
+    auto* domains = f.Find<gui::GridView>("sgrDomains");
+    const Grid& grid = f.w().domains.sgrDomains;
+    const std::string before = grid.Cell(DomainsPage::kType, 1);
+    f.boxes->boxes.clear();
+    TypeIntoCell(domains, 0, DomainsPage::kType, "FOO");
+    ASSERT_EQ(f.boxes->boxes.size(), 1u);
+    EXPECT_EQ(f.boxes->boxes[0].icon, QMessageBox::Warning);
+    const std::string& said = f.boxes->boxes[0].text;
+    EXPECT_EQ(said.rfind("\"FOO\" is not a type the database knows", 0), 0u) << said;
+    EXPECT_NE(said.find("VARCHAR"), std::string::npos) << said;
+    EXPECT_EQ(grid.Cell(DomainsPage::kType, 1), before);
+    // A known type with its size is taken.
+    f.boxes->boxes.clear();
+    TypeIntoCell(domains, 0, DomainsPage::kType, "VARCHAR(40)");
+    EXPECT_TRUE(f.boxes->boxes.empty());
+    EXPECT_EQ(grid.Cell(DomainsPage::kType, 1), "VARCHAR(40)");
 }
 
 TEST(GuiKeptWork, TableNamesTheFileCannotHoldNeverKeepTheWindowOpen) {

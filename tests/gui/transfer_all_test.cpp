@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -93,12 +94,36 @@ TEST(GuiTransferAll, EveryTableArrivesAndTheReportEndsWithASummary) {
     f.boxes->replies = {true, true};
     f.Click("btnTransferAll");
     ASSERT_EQ(f.boxes->boxes.size(), 3u);
+    // Only the tables that are there are offered to be emptied.
+    EXPECT_EQ(f.boxes->boxes[1].text, "Empty the 10 destination tables before data transfer?");
     const BoxAnswerer::Box& lost = f.boxes->boxes[2];
     EXPECT_EQ(lost.icon, QMessageBox::Warning);
     EXPECT_EQ(lost.text.rfind("Copied ", 0), 0u) << lost.text;
-    EXPECT_NE(lost.text.find(" records of 11 tables\nCONTACTS.DB was not copied: "),
+    const std::string gone =
+        "CONTACTS is not in the database: run the script first or untick it on the Tables page";
+    EXPECT_NE(lost.text.find(" records of 11 tables\nCONTACTS.DB was not copied: " + gone),
               std::string::npos)
         << lost.text;
+    // The summary reads what the table's block says: nothing read.
+    for (const TableCopyResult& r : w.transfer_all.LastResult().tables) {
+        if (r.destination == "CONTACTS") {
+            EXPECT_EQ(r.counts.read, 0);
+        }
+    }
+    const QString summary = f.Find<QPlainTextEdit>("memReport")->toPlainText();
+    EXPECT_TRUE(summary.contains(QRegularExpression(QStringLiteral("^CONTACTS +0 +0 +0 "),
+                                                    QRegularExpression::MultilineOption)))
+        << summary.toStdString();
+
+    // Transfer Data says the same in plain words, before anything is asked.
+    auto* list = f.Find<QListWidget>("lbxSTableNames");
+    const auto found = list->findItems(QStringLiteral("CONTACTS.DB"), Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(found.front()).center());
+    f.boxes->boxes.clear();
+    f.Click("btnTransferQuery");
+    EXPECT_EQ(f.boxes->Texts(), std::vector<std::string>{gone});
 
     // A second run stopped with its button: it ends after a commit, before the last table.
     bool clicked = false;

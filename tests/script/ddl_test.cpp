@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "creating_fixture.h"
 #include "dest/database.h"
 #include "dest/query.h"
@@ -49,6 +51,33 @@ TEST(Ddl, TheWorkedExampleComesOutCharacterForCharacter) {
     EXPECT_TRUE(f.page.memSQL.Lines.empty());
     EXPECT_TRUE(f.page.chkListSQL.Items.empty());
     EXPECT_EQ(f.page.memSQLText.Lines, std::vector<std::string>{"Table CUSTOMER"});
+}
+
+// "not Null" of a field is its column's whatever its domain: written where the domain takes
+// NULL, and said where the domain forbids it while the field's mark is clear.
+TEST(Ddl, NotNullOfAFieldWithADomainReachesItsColumn) {
+    DdlFixture f;
+    f.tables.Add({"A.DB", "A", true});
+    f.AddDomain("D_OPEN", tcInteger, 0);
+    f.AddDomain("D_SHUT", tcInteger, 0);
+    f.domains[1].NotNull = true;
+    f.AddField(0, "MARKED", ftInteger, 0, 0, false, true);
+    f.AddField(0, "PLAIN", ftInteger, 0, 0, false);
+    f.AddField(0, "FREED", ftInteger, 0, 1, false);
+    f.AddField(0, "BOTH", ftInteger, 0, 1, false, true);
+    f.page.FillCreatingLists();
+    f.page.btnCreateAllTablesClick();
+    const std::vector<std::string> head(f.page.memSQL.Lines.begin(),
+                                        f.page.memSQL.Lines.begin() + 6);
+    EXPECT_EQ(head, (std::vector<std::string>{"CREATE TABLE A (", "  MARKED D_OPEN NOT NULL,",
+                                              "  PLAIN D_OPEN,", "  FREED D_SHUT,", "  BOTH D_SHUT",
+                                              "  );"}));
+    const std::string said =
+        "Field FREED of table A takes no NULL all the same: its domain D_SHUT is NOT NULL "
+        "(clear not Null of the domain on the Domains page)";
+    EXPECT_NE(
+        std::find(f.page.memSQL.Lines.begin(), f.page.memSQL.Lines.end(), "/* " + said + " */"),
+        f.page.memSQL.Lines.end());
 }
 
 TEST(Ddl, ColumnTypesKeysAndTablesWithoutIndexes) {

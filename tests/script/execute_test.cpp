@@ -191,7 +191,7 @@ TEST(ExecuteScript, SplitsAtEverySemicolonEvenInsideText) {
     EXPECT_EQ(f.host.messages.back(), "0 SQL scripts executed") << "both pieces fail";
 }
 
-TEST(ExecuteScript, ExecuteOneRunsTheChosenItemOrTheWholeScriptAsOneStatement) {
+TEST(ExecuteScript, ExecuteOneRunsTheChosenItemOrAScriptOfOneStatement) {
     ScriptFixture f;
     auto tables = [&f] {
         std::vector<std::string> names;
@@ -204,8 +204,10 @@ TEST(ExecuteScript, ExecuteOneRunsTheChosenItemOrTheWholeScriptAsOneStatement) {
     f.page.btnExecSQLClick();
     EXPECT_EQ(tables(), std::vector<std::string>{"ONE"});
     f.page.memSQL.SetText("CREATE TABLE TWO (A INTEGER);\r\nCREATE TABLE THREE (A INTEGER);");
-    EXPECT_THROW(f.page.btnExecSQLClick(), std::exception);
-    f.transaction.Rollback();
+    // Nothing chosen in a script of two statements: asked to choose, nothing sent.
+    f.page.btnExecSQLClick();
+    EXPECT_NE(f.host.messages.back().find("Choose the statement"), std::string::npos);
+    EXPECT_EQ(tables(), std::vector<std::string>{"ONE"});
     // The chosen item's statement alone.
     for (const char* item : {"Table TWO", "Table THREE"})
         f.page.chkListSQL.Items.push_back({item, true, true});

@@ -38,7 +38,8 @@ TEST(DescriptionSave, OneWriteGivesTheBytesOfKeyByKeyWrites) {
         WriteDomainKeys(key_by_key, w.Domains);
         const std::string bytes = testkit::ReadFile(once);
         EXPECT_EQ(bytes, testkit::ReadFile(keys)) << "save " << save;
-        EXPECT_NE(bytes.find("[CUSTOMER.DB]\r\nUse=true\r\nField0=\"CustNo\",ftAutoInc,0,0,false\r\n"),
+        EXPECT_NE(bytes.find("[CUSTOMER.DB]\r\nUse=true\r\nNewName=CUSTOMER\r\n"
+                             "Field0=\"CustNo\",ftAutoInc,0,0,false,\"CUSTNO\","),
                   std::string::npos);
     }
 }

@@ -37,7 +37,7 @@ TEST(WizardFlow, StartsOnTheDatabasesPageWithItsDefaults) {
     EXPECT_EQ(w.Get<Control>("btnCreateIBDatabase").Hint, "Create Database");
     EXPECT_TRUE(w.Get<Control>("btnLoadScript").Enabled);
     EXPECT_FALSE(w.Get<Control>("btnCreateINIfile").Visible);
-    EXPECT_EQ(w.Get<Memo>("memSQLText").Lines, std::vector<std::string>{"memSQLText"});
+    EXPECT_TRUE(w.Get<Memo>("memSQLText").Lines.empty());
 }
 
 TEST(WizardFlow, EveryControlHasANameOfItsOwn) {

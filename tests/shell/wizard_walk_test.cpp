@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "descfile/ini_file.h"
 #include "model/types.h"
 #include "testkit/wizard_fixture.h"
@@ -56,7 +58,7 @@ TEST(WizardWalk, ToTheCreatingPageOverParadoxTables) {
     const Grid& domains = w.Get<Grid>("sgrDomains");
     EXPECT_EQ(domains.RowCount(), w.Domains.Count() + 1);
     EXPECT_EQ(domains.Cell(1, cust[0]->DomainIndex + 1), "D_CUSTNO");
-    EXPECT_EQ(domains.Cell(2, cust[0]->DomainIndex + 1), "Integer");
+    EXPECT_EQ(domains.Cell(2, cust[0]->DomainIndex + 1), "INTEGER");
 
     f.Next();  // Domains -> Fields
     EXPECT_EQ(w.HelpTopic, 120);
@@ -92,7 +94,7 @@ TEST(WizardWalk, ToTheCreatingPageOverParadoxTables) {
 
     // Back walks down the help topics without redoing work.
     w.Fire("btnPrev");
-    EXPECT_EQ(w.HelpTopic, 105) << "a page whose number is 105 keeps it";
+    EXPECT_EQ(w.HelpTopic, 125) << "the Fields page reached again with Back";
     EXPECT_EQ(w.PageIndex(), 3);
     w.Fire("btnPrev");
     EXPECT_EQ(w.PageIndex(), 2);
@@ -101,8 +103,11 @@ TEST(WizardWalk, ToTheCreatingPageOverParadoxTables) {
     f.host.answers = {true};
     ASSERT_TRUE(w.CloseQuery());
     EXPECT_EQ(ini.ReadString("Tables", "Name3", ""), "CUSTOMER.DB");
-    EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Field0", ""), "\"CustNo\",ftAutoInc,0,0,false");
-    EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Field8", ""), "\"Comments\",ftMemo,100,0,false");
+    // The five values of the source's field, then what the Fields page made of it.
+    EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Field0", ""),
+              "\"CustNo\",ftAutoInc,0,0,false,\"CUSTNO\",true,true,\"D_CUSTNO\",0,0");
+    EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Field8", "").substr(0, 33),
+              "\"Comments\",ftMemo,100,0,false,\"CO");
     EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Field10", "x"), "");
     EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Index0", ""), "PK_CUSTOMER");
     EXPECT_EQ(ini.ReadString("CUSTOMER.DB", "Index1", ""), "CUSCity");
@@ -133,7 +138,8 @@ TEST(WizardWalk, HelpTopicsForwardAndBack) {
         w.Fire("btnPrev");
         back.push_back(w.HelpTopic);
     }
-    EXPECT_EQ(back, (std::vector<int>{130, 125, 120}));
+    // Each page shown after Back opens its own topic, as after Next.
+    EXPECT_EQ(back, (std::vector<int>{105, 125, 115}));
     EXPECT_TRUE(w.btnNext.Enabled);
 }
 
@@ -214,6 +220,73 @@ TEST(WizardWalk, ExistingDomainsOfTheDestinationJoinTheDerivation) {
     f.Next();
     const CheckList& list = w.Get<CheckList>("clbxSDomains");
     EXPECT_FALSE(list.Items[0].Enabled) << "an existing domain is not offered for generation";
+}
+
+// A database an earlier run of the same source made: every field gets that run's domain
+// back, in a character set whose text lengths are bytes apart from characters too.
+TEST(WizardWalk, GetExistingDomainsGivesEveryFieldTheDomainAnEarlierRunMade) {
+    DORVASK_REQUIRE_FIXTURES();
+    WizardFixture f;
+    f.UseDirectory(f.ParadoxDb());
+    f.w().databases.lbxDCharSet.Text = "UTF8";
+    f.w().Fire("btnCreateIBDatabase");
+    f.host.messages.clear();
+    for (int page = 0; page < 4; ++page)
+        f.Next();
+    f.w().Fire("btnGenerateAll");
+    f.w().Fire("btnExecScript");
+    std::map<std::string, std::string> made;  // "TABLE.FIELD" to its domain
+    for (const TFieldData& fd : f.w().Fields) {
+        if (f.w().Domains.Contains(fd.DomainIndex))
+            made[f.w().Tables[fd.TableIndex].NewName.str() + "." + fd.SourceName.str()] =
+                f.w().Domains[fd.DomainIndex].Name.str();
+    }
+    ASSERT_GT(made.size(), 40u);
+    f.w().IBDatabase1.Close();
+
+    f.Start();
+    Wizard& w = f.w();
+    f.UseDirectory(f.ParadoxDb());
+    w.databases.lbxDCharSet.Text = "UTF8";
+    f.Next();
+    w.tables.chkServerDomains.Checked = true;
+    f.Next();
+    EXPECT_EQ(w.domains.lblDomainDifferences.Caption, "");
+    std::size_t joined = 0;
+    for (const TFieldData& fd : w.Fields) {
+        const std::string field = w.Tables[fd.TableIndex].NewName.str() + "." + fd.SourceName.str();
+        auto it = made.find(field);
+        if (it == made.end()) continue;
+        ASSERT_TRUE(w.Domains.Contains(fd.DomainIndex)) << field;
+        const TDomainData& d = w.Domains[fd.DomainIndex];
+        EXPECT_TRUE(d.Existing) << field << " got " << d.Name.str();
+        EXPECT_EQ(d.Name.str(), it->second) << field;
+        joined += d.Existing;
+    }
+    EXPECT_EQ(joined, made.size());
+    for (const TDomainData& d : w.Domains)
+        EXPECT_TRUE(d.Existing) << "no domain beside the ones there: " << d.Name.str();
+}
+
+// A domain of the name a field's domain would get, declaring another type: said on the page.
+TEST(WizardWalk, ASameNamedDomainOfAnotherTypeIsSaid) {
+    DORVASK_REQUIRE_FIXTURES();
+    WizardFixture f;
+    Wizard& w = f.w();
+    f.UseDirectory(f.ParadoxDb());
+    w.Fire("btnCreateIBDatabase");
+    f.host.messages.clear();
+    w.IBTransaction1.Start();
+    w.IBQuery1.SetText("CREATE DOMAIN D_CUSTNO AS VARCHAR(5)");
+    w.IBQuery1.Execute();
+    w.IBTransaction1.Commit();
+    f.Next();
+    w.tables.chkServerDomains.Checked = true;
+    f.Next();
+    EXPECT_EQ(w.domains.lblDomainDifferences.Caption,
+              "D_CUSTNO is in the database as VARCHAR ( 5), while CUSTNO needs INTEGER: its "
+              "fields get a domain of their own");
+    EXPECT_TRUE(w.domains.lblDomainDifferences.Visible);
 }
 
 // A Domains section of an older program: four values an entry, no marks, no source types.
