@@ -114,7 +114,8 @@ QWidget* MakeTablesPage(Binder& b) {
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
     GridView* grid = b.Grid("sgrTables");
-    grid->SetColumnWidths({28, 140, 140, 40});
+    // The code page column takes no more than its heading: the names get the room.
+    grid->SetColumnWidths({24, 140, 140, 40, 0});
     grid->SetStretchColumns({TablesPage::kTableName, TablesPage::kNewName});
     grid->SetShrinkToFit();
     left->addWidget(grid, 1);
