@@ -25,6 +25,7 @@
 #include "transfer/column_check.h"
 #include "transfer/copy_run.h"
 #include "transfer/error_file.h"
+#include "transfer/run_end.h"
 #include "transfer/transfer_page.h"
 
 namespace dorvask {
@@ -138,8 +139,15 @@ void TransferPage::CopyTable(std::int32_t t, const std::string& dest_table, bool
         }
     }
     // A table that is not there is named before anything is read, asked or emptied.
-    if (!DestinationTableExists(dest_table))
-        throw std::runtime_error(MissingTableMessage(dest_table));
+    bool exists = false;
+    try {
+        exists = DestinationTableExists(dest_table);
+    } catch (const dest::DatabaseError& e) {
+        // A database that can take nothing more stops a run of many tables here too.
+        counts_.fatal = e.Fatal();
+        throw;
+    }
+    if (!exists) throw std::runtime_error(MissingTableMessage(dest_table));
     RunCopy(t, source_name, dest_table, confirm);
 }
 
@@ -159,7 +167,7 @@ void TransferPage::RunCopy(std::int32_t t, const std::string& source_name,
     } own_fast_load{*this, run};
 
     OpenSourceTable(run, source_name);
-    if (confirm && !host_.AskYesNo("Copy " + std::to_string(counts_.records) + " records from " +
+    if (confirm && !host_.AskYesNo("Copy " + Grouped(counts_.records) + " records from " +
                                    run.source_utf8 + " to " + dest_table + " ?")) {
         return;
     }

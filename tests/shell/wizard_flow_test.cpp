@@ -376,3 +376,29 @@ TEST(WizardFlow, InputDuringALongStepIsKeptAway) {
 
 }  // namespace
 }  // namespace dorvask::testing
+
+namespace dorvask::testing {
+namespace {
+
+// Create says a missing folder in its own words, and works while the one connection is
+// still open on the database made before.
+TEST(WizardFlow, CreateNamesAMissingFolderAndTakesAnOpenConnection) {
+    WizardFixture f;
+    Wizard& w = f.w();
+    w.databases.fedtDestDatabase.Text = (f.dir / "no" / "such" / "new.fdb").string();
+    w.Fire("btnCreateIBDatabase");
+    ASSERT_FALSE(f.host.messages.empty());
+    EXPECT_EQ(f.host.messages.back(), "The folder " + (f.dir / "no" / "such").string() +
+                                          " does not exist: create it first, or choose "
+                                          "another place for the database");
+    EXPECT_TRUE(f.host.errors.empty());
+    for (const char* name : {"a.fdb", "b.fdb"}) {
+        w.databases.fedtDestDatabase.Text = (f.dir / name).string();
+        w.Fire("btnCreateIBDatabase");
+        EXPECT_TRUE(f.host.errors.empty()) << f.host.errors.front();
+        EXPECT_EQ(f.host.messages.back(), "Database " + (f.dir / name).string() + " is created");
+    }
+}
+
+}  // namespace
+}  // namespace dorvask::testing

@@ -514,16 +514,17 @@ TEST(Transfer, AFieldLeftOutOfTheTableIsLeftOutOfTheCopy) {
               (std::vector<std::vector<std::string>>{{"1", "one"}, {"2", "two"}}));
 }
 
-TEST(Transfer, AMissingDestinationTableEndsTheRunAfterTheClosingSteps) {
+TEST(Transfer, AMissingDestinationTableIsNamedBeforeAnythingIsAsked) {
     Migration m;
     m.Table("T.DB", IdName(), Numbered(3));
     m.ToCreating();
     m.Execute("CREATE TABLE OTHER (ID INTEGER);");
+    m.host.questions.clear();
     m.Transfer("T.DB");
-    EXPECT_EQ(m.host.messages.back(),
-              "0 records from 3 were inserted\n0 records read: 0 inserted, 0 failed; the copy "
-              "stopped early");
     ASSERT_EQ(m.host.errors.size(), 1u);
+    EXPECT_EQ(m.host.errors[0],
+              "T is not in the database: run the script first or untick it on the Tables page");
+    EXPECT_TRUE(m.host.questions.empty());
     EXPECT_FALSE(m.w().Busy());
     EXPECT_TRUE(m.w().btnPrev.Enabled) << "the controls come back after a failed run";
 }
@@ -859,10 +860,11 @@ struct FaultCase {
 
 TEST(Transfer, ADatabaseErrorStopsTheCopyAtOnce) {
     for (const FaultCase& f : {
-             // The columns checked, the emptying, the column list, then rows 1 to 24.
-             FaultCase{"row by row", 1, 3 + 24},
-             // The columns checked, the emptying, the column list, rows 1 to 9 and 10 to 19.
-             FaultCase{"in batches", 10, 3 + 2},
+             // The look for the table, its columns checked, the emptying, the column list,
+             // then rows 1 to 24.
+             FaultCase{"row by row", 1, 4 + 24},
+             // The look, the columns, the emptying, the column list, rows 1 to 9 and 10 to 19.
+             FaultCase{"in batches", 10, 4 + 2},
          }) {
         SCOPED_TRACE(f.what);
         Migration m;
@@ -985,12 +987,12 @@ TEST(Transfer, CopyAllTakesEveryUsedTableAndStopsOnADatabaseError) {
 
     // The disk fills up during B: C is not tried.
     for (const FaultCase& f : {
-             // A's columns checked, emptying, column list and 25 rows; B's columns checked,
-             // emptying, column list and rows 1 to 10.
-             FaultCase{"row by row", 1, 3 + 25 + 3 + 10},
-             // A's columns checked, emptying, column list and rows 1 to 9, 10 to 19 and 20 to
-             // 25; B's columns checked, emptying, column list and rows 1 to 9.
-             FaultCase{"in batches", 10, 3 + 3 + 3 + 1},
+             // A's look for the table, columns checked, emptying, column list and 25 rows; B's
+             // look, columns, emptying, column list and rows 1 to 10.
+             FaultCase{"row by row", 1, 4 + 25 + 4 + 10},
+             // A's look, columns, emptying, column list and rows 1 to 9, 10 to 19 and 20 to
+             // 25; B's look, columns, emptying, column list and rows 1 to 9.
+             FaultCase{"in batches", 10, 4 + 3 + 4 + 1},
          }) {
         SCOPED_TRACE(f.what);
         m.w().transfer.batch_rows = f.batch_rows;
