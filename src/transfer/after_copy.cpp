@@ -248,8 +248,17 @@ ConstraintOutcome CreateTriggerAfterData(dest::Transaction& transaction, dest::Q
             field = &f;
     }
     std::string numbering;
+    bool in_place = false;
     try {
         InTransaction(transaction, [&] {
+            // A run into a database an earlier run filled meets its trigger there: kept, not
+            // refused, so the rerun counts it as in place.
+            query.Close();
+            query.SetText("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?");
+            query.Params(0).SetText(StoredName(trigger.name));
+            query.Execute();
+            in_place = !query.Eof() && query.FieldAsInteger(0) > 0;
+            query.Close();
             if (field && !field->Generator.empty()) {
                 const std::string column = text::Cp1251ToUtf8(field->NewName.str());
                 if (const std::optional<std::int64_t> at = AdvanceGenerator(
@@ -258,12 +267,14 @@ ConstraintOutcome CreateTriggerAfterData(dest::Transaction& transaction, dest::Q
                         ": a new row without " + column + " gets " + std::to_string(*at + 1);
                 }
             }
+            if (in_place) return;
             query.Close();
             query.SetText(trigger.statement);
             query.Execute();
         });
         out.added = true;
-        out.lines.push_back(out.item + " of " + trigger.table + " created" + numbering);
+        out.lines.push_back(out.item + " of " + trigger.table +
+                            (in_place ? " is in place already" : " created") + numbering);
     } catch (const dest::DatabaseError& e) {
         if (e.Fatal()) throw;
         out.refusal = out.item + " of " + trigger.table +
