@@ -38,8 +38,8 @@ struct CreateResult {
 };
 
 // Creates the database unless a local file of that name exists (then nothing is sent).
-// The connection must be closed; the new database stays connected. Creation errors raise
-// DatabaseError.
+// An open connection is closed first; the new database stays connected. A local folder that
+// does not exist is named in the result; the engine's refusals raise DatabaseError.
 CreateResult CreateDestination(Database& database, const DestinationSettings& settings);
 
 }  // namespace dorvask::dest

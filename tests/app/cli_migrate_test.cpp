@@ -295,7 +295,8 @@ TEST(MigrateCommand, OddTableNamesNeverStopTheRun) {
     }
     const std::string ini = testkit::ReadFile(run.dir / "migrate.ini");
     EXPECT_NE(ini.find("Name0=A[1].DB\r\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("[A/5B1/5D.DB]\r\nUse=true\r\nField0=\"ID\",ftInteger"), std::string::npos)
+    EXPECT_NE(ini.find("[A/5B1/5D.DB]\r\nUse=true\r\nNewName=A1\r\nField0=\"ID\",ftInteger"),
+              std::string::npos)
         << ini;
     EXPECT_NE(ini.find("Table0=A[1].DB=A1\r\n"), std::string::npos) << ini;
 }

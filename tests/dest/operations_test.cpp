@@ -93,18 +93,29 @@ TEST_P(OperationsTest, ExistingFileIsNeverOverwritten) {
     EXPECT_EQ(testkit::ReadFile(dir_ / "taken.fdb"), "not a database");
 }
 
-TEST_P(OperationsTest, CreateIsRefusedWhileConnectedAndRaisesServerErrors) {
+// The connection of an earlier step is closed before another database is made; a folder that
+// does not exist is named before the engine is asked; the server's own refusals raise.
+TEST_P(OperationsTest, CreateTakesAnOpenConnectionAndRaisesServerErrors) {
     Database db;
     ASSERT_TRUE(CreateDestination(db, Settings("first.fdb")).created);
-    EXPECT_THROW(CreateDestination(db, Settings("second.fdb")), DatabaseError);
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "second.fdb"));
+    const DestinationSettings second = Settings("second.fdb");
+    EXPECT_TRUE(CreateDestination(db, second).created);
+    EXPECT_TRUE(db.Connected());
+    EXPECT_EQ(db.DBName, second.database);
     db.Close();
 
     DestinationSettings bad = Settings("bad.fdb");
     bad.charset = "NO_SUCH_SET";
     EXPECT_THROW(CreateDestination(db, bad), DatabaseError);
     DestinationSettings nowhere = Settings("no/such/folder/x.fdb");
-    EXPECT_THROW(CreateDestination(db, nowhere), DatabaseError);
+    if (OnServer()) {
+        EXPECT_THROW(CreateDestination(db, nowhere), DatabaseError);
+    } else {
+        const CreateResult result = CreateDestination(db, nowhere);
+        EXPECT_FALSE(result.created);
+        EXPECT_NE(result.message.find("does not exist"), std::string::npos) << result.message;
+    }
+    EXPECT_FALSE(db.Connected());
 }
 
 TEST_P(OperationsTest, PasswordWithQuotes) {

@@ -286,7 +286,7 @@ TEST(DomainsPage, DestinationDomainsComeFirstAndKeepTheirNames) {
     f.server_domains.Checked = true;
     TDomainData existing;
     existing.Name = "D_CODE";
-    existing.TypeCode = tcVarchar;
+    existing.TypeCode = tcChar;  // what the page derives for a string field
     existing.FieldType = ftString;
     existing.Size = 40;
     existing.NotNull = true;
@@ -304,13 +304,13 @@ TEST(DomainsPage, DestinationDomainsComeFirstAndKeepTheirNames) {
     ASSERT_EQ(f.domains.Count(), 3);
     EXPECT_EQ(f.fields[0].DomainIndex, 0);
     EXPECT_EQ(f.GridNames(), (std::vector<std::string>{"D_CODE", "D_UNUSED", "D_OTHER"}));
-    EXPECT_EQ(f.page.sgrDomains.Cell(2, 1), "VARCHAR");
+    EXPECT_EQ(f.page.sgrDomains.Cell(2, 1), "CHAR");
     EXPECT_EQ(f.page.sgrDomains.Cell(8, 2), "");
     EXPECT_EQ(f.page.CellPictureAt(10, 2), CellPicture::Enabled);
     f.page.sgrDomains.SetCell(1, 1, "RENAMED");
     f.page.StoreDomainsGrid();
     EXPECT_EQ(f.domains[0].Name.str(), "D_CODE");
-    EXPECT_EQ(f.domains[0].TypeCode, tcVarchar);
+    EXPECT_EQ(f.domains[0].TypeCode, tcChar);
 }
 
 TEST(DomainsPage, NoFieldsLeavesNoDomains) {
