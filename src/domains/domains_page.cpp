@@ -161,6 +161,7 @@ void DomainsPage::DeriveDomains() {
         candidate.Scale = field.Scale;
         candidate.NotNull = field.Required;
         DomainTypeFromFieldType(candidate);
+        WidenForValues(candidate, field);
         candidate.Name = field.NewName;
         if (existing > 0) {
             // A domain of the destination is joined when it declares the very type the field

@@ -63,6 +63,12 @@ struct TFieldData {
     SqlName CheckName;
     SqlName Generator;
     SqlName Trigger;
+
+    // The widest number the field holds, as its values were read before the structure was
+    // decided (-1: not read). A derived money or BCD type is widened to hold it.
+    std::int16_t ValueWhole = -1;   // digits before the point
+    std::int16_t ValuePlaces = -1;  // decimal places, trailing zeros not counted
+    std::int16_t ValueDigits = -1;  // significant digits
 };
 
 struct TIndexData {

@@ -1,5 +1,6 @@
 #include "model/types.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -12,7 +13,8 @@ namespace {
 constexpr std::array<std::string_view, kTypeCodeCount> kTypeNames = {
     "UNKNOWN",   "SMALLINT", "INTEGER", "FLOAT",           "DOUBLE",
     "DATE",      "TIME",     "CHAR",    "NUMERIC",         "DECIMAL",
-    "TIMESTAMP", "VARCHAR",  "BLOB",    "BLOB SUB_TYPE 1", "BLOB SUB_TYPE 2", "BIGINT",
+    "TIMESTAMP", "VARCHAR",  "BLOB",    "BLOB SUB_TYPE 1", "BLOB SUB_TYPE 2",
+    "BIGINT",
 };
 
 constexpr std::array<std::string_view, kFieldTypeCount> kFieldTypeNames = {
@@ -110,6 +112,37 @@ std::uint8_t CodeForFieldType(const TDomainData& d, bool for_domain, std::uint16
         default:
             return tcUnknown;
     }
+}
+
+// WidenForValues, with the code an exact type gets: NUMERIC for a BCD column, else DECIMAL.
+void Widen(TDomainData& d, const TFieldData& f, std::uint8_t exact_code) {
+    if (f.ValueWhole < 0 || (f.FieldType != ftCurrency && f.FieldType != ftBCD)) return;
+    const int whole = f.ValueWhole, places = std::max<int>(f.ValuePlaces, 0);
+    if (whole > kMostExactDigits) {
+        // No exact number holds the integer part: the double nearest to each value.
+        d.TypeCode = tcDouble;
+        d.Size = 0;
+        d.Scale = static_cast<std::uint16_t>(kMostExactDigits);
+        return;
+    }
+    if (d.TypeCode == tcDouble) {
+        if (f.ValueDigits <= kDoubleDigits) return;  // a double gives every value back
+        d.TypeCode = exact_code;
+        d.Size = static_cast<std::uint16_t>(kMostExactDigits);
+        d.Scale = static_cast<std::uint16_t>(std::min(places, kMostExactDigits - whole));
+        return;
+    }
+    if (d.TypeCode != tcNumeric && d.TypeCode != tcDecimal) return;
+    const int most_places =
+        f.FieldType == ftCurrency ? std::max<int>(d.Scale, kMostMoneyPlaces) : kMostExactDigits;
+    int scale = std::max<int>(d.Scale, std::min(places, most_places));
+    int precision = d.Size > 0 ? d.Size : 9;
+    if (whole + scale > precision) precision = kMostExactDigits;
+    // Past 18 digits the places give way to the integer part, which no value may lose.
+    scale = std::min(scale, kMostExactDigits - whole);
+    if (precision == d.Size && scale == d.Scale) return;
+    d.Size = static_cast<std::uint16_t>(precision);
+    d.Scale = static_cast<std::uint16_t>(scale);
 }
 
 }  // namespace
@@ -214,12 +247,17 @@ TDomainData ColumnTypeFromField(const TFieldData& field) {
     d.NotNull = field.Required;
     d.FieldType = field.FieldType;
     d.TypeCode = CodeForFieldType(d, false, d.Size, d.Scale);
+    Widen(d, field, field.FieldType == ftBCD ? tcNumeric : tcDecimal);
     d.FieldType = 0;  // the column type record carries no source type
     return d;
 }
 
 void DomainTypeFromFieldType(TDomainData& domain) {
     domain.TypeCode = CodeForFieldType(domain, true, domain.Size, domain.Scale);
+}
+
+void WidenForValues(TDomainData& domain, const TFieldData& field) {
+    Widen(domain, field, tcDecimal);
 }
 
 bool IsDoubleDomain(const TDomainData& d) {

@@ -78,9 +78,24 @@ std::uint8_t FieldTypeFromTypeCode(int code);
 // with more gets DOUBLE PRECISION (see ColumnTypeFromField).
 inline constexpr int kMostExactPlaces = 8;
 
+// The most digits an exact number type keeps, and the most decimal places a money value
+// stored as a binary fraction is given: past them the fraction is the float's noise.
+inline constexpr int kMostExactDigits = 18;
+inline constexpr int kMostMoneyPlaces = 4;
+// The most significant digits a double gives back as they were.
+inline constexpr int kDoubleDigits = 15;
+
+// Widens a derived money or BCD type (as ColumnTypeFromField or DomainTypeFromFieldType left
+// it) just enough for the values `field` was read to hold (ValueWhole, ValuePlaces): to 18
+// digits when the integer part needs it, to the places the values carry (at most 4 for
+// money, at most 18 digits in all); a double that would lose digits becomes an exact number.
+// A field whose values fit, or whose values were not read, keeps its type.
+void WidenForValues(TDomainData& type, const TFieldData& field);
+
 // The column type of a field declared without a domain. A BCD or money field's Size is its
 // decimal places: up to 2 it gets the classic NUMERIC(10,2) / DECIMAL(10,2), up to 8
-// NUMERIC(18,places), beyond that DOUBLE PRECISION, so that no value is rounded.
+// NUMERIC(18,places), beyond that DOUBLE PRECISION, so that no value is rounded; widened for
+// the values read (WidenForValues).
 TDomainData ColumnTypeFromField(const TFieldData& field);
 // Sets TypeCode from FieldType and adjusts Size and Scale, for a derived domain: as
 // ColumnTypeFromField, but DECIMAL(9,2) and DECIMAL(18,places) for BCD and money fields.

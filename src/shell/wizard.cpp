@@ -296,7 +296,14 @@ void Wizard::btnNextClick() {
                 structure_basis_.clear();
                 ReadFieldsAndIndexes(engine_, Table1, source, Tables, Fields, Indexes, Relations,
                                      tables.cbxUpperCase.Checked, Warnings, window_);
-                RunBusy([this] { domains.DeriveDomains(); });
+                // The values decide how wide a derived number must be, so they are read
+                // before the domains are.
+                RunBusy([&] {
+                    Profiles = source::ProfileUsedTables(
+                        engine_, source, Tables, Fields,
+                        {.read_binary = false, .on_progress = [this] { host_.ProcessEvents(); }});
+                    domains.DeriveDomains();
+                });
                 domains.FillDomainsGrid();
                 structure_basis_ = basis;
             }

@@ -29,6 +29,7 @@
 #include "source/field_reader.h"
 #include "source/fields_page.h"
 #include "source/tables_page.h"
+#include "source/value_profile.h"
 #include "transfer/transfer_all.h"
 #include "transfer/transfer_page.h"
 
@@ -70,6 +71,8 @@ class Wizard {
     TRelationDataList Relations;
     // What the structure reading and the copies noticed, per source table.
     WarningList Warnings;
+    // The used tables' values as read on leaving the Tables page, in the order of Tables.
+    std::vector<source::TableProfile> Profiles;
     std::int32_t CurrentTable = 0;
     int HelpTopic = 110;
     bool ScriptGenerated = false;

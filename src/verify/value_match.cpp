@@ -204,6 +204,14 @@ std::string Canonical(int type, const ValueText& value, Side side) {
 }
 
 bool ValueArrived(int type, const ValueText& src, const ValueText& dst) {
+    if ((type == ftCurrency || type == ftBCD) && src && dst) {
+        // A number of more digits than a double keeps arrived in a double column when it is
+        // the double nearest it; in an exact column (18 digits) only when it is the number
+        // itself, so a value the copy rounded to the column is a difference.
+        const std::optional<Decimal> s = ParseDecimal(*src), d = ParseDecimal(*dst);
+        if (s && d && s->digits.size() > kExactDigits && d->digits.size() > kExactDigits)
+            return Form(*s) == Form(*d);
+    }
     return Canonical(type, src, Side::kSource) == Canonical(type, dst, Side::kDestination);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/decimal_text.h"
+
 namespace dorvask::text {
 namespace {
 
@@ -61,3 +63,42 @@ TEST(Text, ValidUtf8) {
 
 }  // namespace
 }  // namespace dorvask::text
+
+namespace dorvask {
+namespace {
+
+TEST(DecimalText, ShapeAndNearestValue) {
+    struct Case {
+        const char* text;
+        int whole, places, digits;
+        int round_to;
+        const char* rounded;
+    };
+    const Case cases[] = {
+        {"12.5820", 2, 3, 5, 2, "12.58"},
+        {"-0.125", 0, 3, 3, 2, "-0.13"},
+        {"0.004", 0, 3, 1, 2, "0"},
+        {"-0.004", 0, 3, 1, 2, "0"},
+        {"9.996", 1, 3, 4, 2, "10"},
+        {"49999999.00", 8, 0, 8, 2, "49999999"},
+        {"12345678901.123456789", 11, 9, 20, 7, "12345678901.1234568"},
+        {"007", 1, 0, 1, 0, "7"},
+        {"0.000", 0, 0, 0, 2, "0"},
+        {"999.5", 3, 1, 4, 0, "1000"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DecimalShape> shape = ShapeOfDecimal(c.text);
+        ASSERT_TRUE(shape) << c.text;
+        EXPECT_EQ(shape->whole, c.whole) << c.text;
+        EXPECT_EQ(shape->places, c.places) << c.text;
+        EXPECT_EQ(shape->digits, c.digits) << c.text;
+        EXPECT_EQ(RoundDecimal(c.text, c.round_to).value_or("?"), c.rounded) << c.text;
+    }
+    for (const char* bad : {"", "-", "1.2.3", "1e5", "12a"}) {
+        EXPECT_FALSE(ShapeOfDecimal(bad)) << bad;
+        EXPECT_FALSE(RoundDecimal(bad, 2)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace dorvask

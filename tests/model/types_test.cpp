@@ -111,6 +111,55 @@ TEST(Types, ColumnAndDomainTypesOfSourceFields) {
     }
 }
 
+// A money or BCD field whose values were read: the derived types widen only as far as a
+// value needs, and keep today's types when every value fits.
+struct Widening {
+    int field_type, size;
+    int whole, places, digits;  // the widest values read; whole -1: not read
+    const char* column;
+    const char* domain;
+};
+
+TEST(Types, DerivedMoneyAndBcdTypesHoldEveryValueRead) {
+    const Widening cases[] = {
+        {ftCurrency, 0, -1, 0, 0, "DECIMAL ( 10, 2 )", "DECIMAL ( 9, 2 )"},  // not read
+        {ftCurrency, 0, 7, 2, 9, "DECIMAL ( 10, 2 )", "DECIMAL ( 9, 2 )"},   // fits
+        {ftCurrency, 0, 8, 0, 8, "DECIMAL ( 10, 2 )", "DECIMAL ( 18, 2 )"},  // 49,999,999.00
+        {ftCurrency, 0, 2, 3, 5, "DECIMAL ( 10, 3 )", "DECIMAL ( 9, 3 )"},   // 12.582
+        {ftCurrency, 0, 7, 3, 10, "DECIMAL ( 10, 3 )", "DECIMAL ( 18, 3 )"},
+        {ftCurrency, 0, 9, 0, 9, "DECIMAL ( 18, 2 )", "DECIMAL ( 18, 2 )"},
+        {ftCurrency, 0, 1, 6, 7, "DECIMAL ( 10, 4 )", "DECIMAL ( 9, 4 )"},  // a float's noise
+        {ftCurrency, 4, 3, 4, 7, "DECIMAL ( 18, 4 )", "DECIMAL ( 18, 4 )"},
+        {ftCurrency, 0, 17, 2, 19, "DECIMAL ( 18, 1 )", "DECIMAL ( 18, 1 )"},
+        {ftCurrency, 0, 20, 0, 20, "DOUBLE PRECISION", "DOUBLE PRECISION"},
+        {ftBCD, 2, 3, 2, 5, "NUMERIC ( 10, 2 )", "DECIMAL ( 9, 2 )"},
+        {ftBCD, 2, 12, 2, 14, "NUMERIC ( 18, 2 )", "DECIMAL ( 18, 2 )"},
+        {ftBCD, 6, 5, 6, 11, "NUMERIC ( 18, 6 )", "DECIMAL ( 18, 6 )"},
+        {ftBCD, 10, 3, 4, 7, "DOUBLE PRECISION", "DOUBLE PRECISION"},  // a double holds them
+        // 12345678901.123456789: no double keeps it; 18 digits keep all but the last two.
+        {ftBCD, 10, 11, 9, 20, "NUMERIC ( 18, 7 )", "DECIMAL ( 18, 7 )"},
+        {ftBCD, 20, 0, 18, 18, "NUMERIC ( 18, 18 )", "DECIMAL ( 18, 18 )"},
+        {ftInteger, 0, 12, 0, 12, "INTEGER", "INTEGER"},  // no number but money and BCD
+    };
+    for (const Widening& c : cases) {
+        TFieldData f;
+        f.FieldType = static_cast<std::uint8_t>(c.field_type);
+        f.Size = static_cast<std::uint16_t>(c.size);
+        f.ValueWhole = static_cast<std::int16_t>(c.whole);
+        f.ValuePlaces = static_cast<std::int16_t>(c.places);
+        f.ValueDigits = static_cast<std::int16_t>(c.digits);
+        EXPECT_EQ(TypeText(ColumnTypeFromField(f)), c.column)
+            << c.field_type << " " << c.whole << "." << c.places;
+        TDomainData d;
+        d.FieldType = f.FieldType;
+        d.Size = f.Size;
+        DomainTypeFromFieldType(d);
+        WidenForValues(d, f);
+        EXPECT_EQ(TypeText(d), c.domain) << c.field_type << " " << c.whole << "." << c.places;
+        EXPECT_EQ(IsDoubleDomain(d), std::string(c.domain) == "DOUBLE PRECISION");
+    }
+}
+
 TEST(Types, TypeText) {
     auto text = [](int code, int size, int scale, bool not_null) {
         TDomainData d;

@@ -37,6 +37,9 @@ TEST(ValueArrived, FollowsTheCopysTypeMapping) {
         // Written from a double: more digits than any column keeps, the double nearest them.
         {ftBCD, "0.12299999999999999800000000000000", "0.123", true},
         {ftBCD, "150000000000000000000", "1.5e+20", true},
+        // Rounded to 18 digits by the copy: a difference; kept whole by 18 digits: none.
+        {ftBCD, "12345678901.123456789", "12345678901.1234568", false},
+        {ftBCD, "0.12299999999999999800000000000000", "0.122999999999999998", true},
         {ftFloat, "2.5", "2.500000", true},  // in a NUMERIC ( 18, 6 )
         {ftFloat, "3.1234567", "3.123457", false},
         {ftInteger, "7", "7.0000", true},

@@ -1,0 +1,91 @@
+#include "model/decimal_text.h"
+
+#include <algorithm>
+
+namespace dorvask {
+
+namespace {
+
+// The parts of a decimal text: its sign, integer digits and fraction digits, as written.
+struct DecimalParts {
+    bool negative = false;
+    std::string whole, fraction;
+};
+
+std::optional<DecimalParts> SplitDecimal(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    DecimalParts p;
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) p.negative = s[i++] == '-';
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            (point ? p.fraction : p.whole) += c;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (p.whole.empty() && p.fraction.empty()) return std::nullopt;
+    p.whole.erase(0, std::min(p.whole.find_first_not_of('0'), p.whole.size()));
+    while (!p.fraction.empty() && p.fraction.back() == '0')
+        p.fraction.pop_back();
+    return p;
+}
+
+}  // namespace
+
+std::optional<DecimalShape> ShapeOfDecimal(std::string_view text) {
+    const std::optional<DecimalParts> p = SplitDecimal(text);
+    if (!p) return std::nullopt;
+    DecimalShape shape;
+    shape.whole = static_cast<int>(p->whole.size());
+    shape.places = static_cast<int>(p->fraction.size());
+    if (!p->whole.empty()) {
+        shape.digits = shape.whole + shape.places;
+    } else {
+        const std::size_t first = p->fraction.find_first_not_of('0');
+        shape.digits = first == std::string::npos ? 0 : shape.places - static_cast<int>(first);
+    }
+    return shape;
+}
+
+std::optional<std::string> RoundDecimal(std::string_view text, int places) {
+    std::optional<DecimalParts> p = SplitDecimal(text);
+    if (!p) return std::nullopt;
+    if (places < 0) places = 0;
+    std::string digits = p->whole + p->fraction;
+    int scale = static_cast<int>(p->fraction.size());
+    if (scale > places) {
+        const auto keep = digits.size() - static_cast<std::size_t>(scale - places);
+        const bool up = digits[keep] >= '5';
+        digits.resize(keep);
+        scale = places;
+        for (std::size_t k = digits.size(); up;) {
+            if (k == 0) {
+                digits.insert(0, 1, '1');
+                break;
+            }
+            char& c = digits[--k];
+            const bool carry = c == '9';
+            c = carry ? '0' : static_cast<char>(c + 1);
+            if (!carry) break;
+        }
+    }
+    if (digits.size() < static_cast<std::size_t>(scale) + 1)
+        digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(scale));
+    std::string fraction = digits.substr(whole.size());
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    const bool zero = whole == "0" && fraction.empty();
+    return (p->negative && !zero ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
+}
+
+}  // namespace dorvask
