@@ -77,6 +77,12 @@ class InputMessage {
         bool null = false;
         bool operator==(const Travel&) const = default;
     };
+    // How the statement declares a position; nullptr beyond its parameters.
+    const Declared* DeclaredAt(int position) const {
+        return position >= 0 && static_cast<std::size_t>(position) < declared_.size()
+                   ? &declared_[static_cast<std::size_t>(position)]
+                   : nullptr;
+    }
 
     // How the value at `position` travels as Fill sends it, the bytes of a text or blob in
     // `bytes` (the value's own or `converted`, where a text goes in another code page). Raises

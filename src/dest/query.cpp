@@ -235,6 +235,30 @@ bool Query::ParamIsText(int position) const {
     return state_->message.IsText(position);
 }
 
+Query::NumberParam Query::ParamNumber(int position) const {
+    const InputMessage::Declared* d = state_->message.DeclaredAt(position);
+    NumberParam n;
+    if (d == nullptr) return n;
+    switch (d->type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+            n.kind = NumberParam::Kind::kExact;
+            n.places = d->scale < 0 ? -d->scale : 0;
+            break;
+        case SQL_FLOAT:
+            n.kind = NumberParam::Kind::kFloat;
+            break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            n.kind = NumberParam::Kind::kDouble;
+            break;
+        default:
+            break;
+    }
+    return n;
+}
+
 int Query::ParamIndex(std::string_view name) const {
     const auto& names = state_->marked.names;
     for (std::size_t i = 0; i < names.size(); ++i) {

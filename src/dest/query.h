@@ -93,6 +93,14 @@ class Query {
     int ParamCount() const;
     // True when the prepared statement takes the parameter as CHAR or VARCHAR text.
     bool ParamIsText(int position) const;
+    // How the prepared statement takes a parameter that is a number: a whole number scaled
+    // by its decimal places (SMALLINT, INTEGER, BIGINT, NUMERIC, DECIMAL), a binary float
+    // (FLOAT, DOUBLE PRECISION), or not as a number.
+    struct NumberParam {
+        enum class Kind { kNone, kExact, kFloat, kDouble } kind = Kind::kNone;
+        int places = 0;  // of an exact number
+    };
+    NumberParam ParamNumber(int position) const;
     // The first position of the name (letter case of Latin letters ignored), -1 for none.
     int ParamIndex(std::string_view name) const;
     // Raises DatabaseError for a position beyond the statement's parameters.

@@ -25,8 +25,9 @@ bool IsErrorFileLine(std::string_view line) {
         ++i;
     if (i == digits) return false;
     const std::string_view rest = line.substr(i);
-    const bool marked =
-        rest.starts_with(kInsertErrorMarker) || rest.starts_with(kEmptiedValueMarker);
+    const bool marked = rest.starts_with(kInsertErrorMarker) ||
+                        rest.starts_with(kEmptiedValueMarker) ||
+                        rest.starts_with(kChangedValueMarker);
     return marked && line.back() == '\r';
 }
 

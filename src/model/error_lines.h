@@ -11,6 +11,8 @@ namespace dorvask {
 // A row that could not be inserted, and a damaged value that arrived as NULL.
 inline constexpr std::string_view kInsertErrorMarker = " Insert Error with Key: ";
 inline constexpr std::string_view kEmptiedValueMarker = " Value Emptied with Key: ";
+// A number that arrived as the nearest value its column keeps.
+inline constexpr std::string_view kChangedValueMarker = " Value Rounded with Key: ";
 
 // True for one line of an error file, read without its LF (its CR still there).
 bool IsErrorFileLine(std::string_view line);

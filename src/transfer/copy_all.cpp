@@ -92,6 +92,7 @@ void AddTableResult(CopyAllResult& all, TableCopyResult r) {
     all.inserted += r.counts.inserted;
     all.failed += r.counts.failed;
     all.emptied_values += r.counts.emptied_values;
+    all.changed_values += r.counts.changed_values;
     all.cancelled = all.cancelled || r.counts.cancelled;
     if (r.counts.fatal && !all.stopped) {
         all.stopped = true;

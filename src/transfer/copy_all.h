@@ -35,6 +35,7 @@ struct CopyAllResult {
     std::vector<TableCopyResult> tables;
     std::int64_t read = 0, inserted = 0, failed = 0;
     std::int64_t emptied_values = 0;  // damaged values copied as NULL
+    std::int64_t changed_values = 0;  // numbers copied as their column's nearest value
     // The connection or the database failed: the run ended at once with this message.
     bool stopped = false;
     std::string stop_message;

@@ -50,6 +50,9 @@ struct CopyRun {
     // fields whose NULL goes as the empty text, and the rows' way to the database.
     std::vector<int> param_of;
     std::vector<bool> empty_text_for_null;
+    // How each source field's column takes a number: the copy's value step sends a number
+    // the column cannot hold as it is as the column's nearest value, and lists it.
+    std::vector<dest::Query::NumberParam> number_of;
     std::unique_ptr<dest::RowSink> sink;
     int rows_per_commit = 1;
     std::string buffer;  // the one buffer binary values pass through

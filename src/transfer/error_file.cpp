@@ -102,6 +102,10 @@ std::string EmptiedLine(std::int64_t row, const std::string& key_text, const std
     return RowNumber(row) + std::string(kEmptiedValueMarker) + key_text + " " + detail;
 }
 
+std::string ChangedLine(std::int64_t row, const std::string& key_text, const std::string& detail) {
+    return RowNumber(row) + std::string(kChangedValueMarker) + key_text + " " + detail;
+}
+
 std::string ErrorFile::PlannedName() const {
     return name_.empty() ? ChooseErrorFileName(table_, source_dir_, dir_) : name_;
 }
@@ -122,6 +126,11 @@ void ErrorFile::Write(std::int64_t row, const std::string& key_text) {
 void ErrorFile::WriteEmptied(std::int64_t row, const std::string& key_text,
                              const std::string& detail) {
     WriteLine(EmptiedLine(row, key_text, detail));
+}
+
+void ErrorFile::WriteChanged(std::int64_t row, const std::string& key_text,
+                             const std::string& detail) {
+    WriteLine(ChangedLine(row, key_text, detail));
 }
 
 void ErrorFile::WriteLine(const std::string& text) {

@@ -45,6 +45,7 @@ class ErrorFile {
     // Writes the line of a damaged value that arrived as NULL in an inserted row: `detail`
     // names the field, the stored bytes and what is wrong with them (cp1251).
     void WriteEmptied(std::int64_t row, const std::string& key_text, const std::string& detail);
+    void WriteChanged(std::int64_t row, const std::string& key_text, const std::string& detail);
     void Close();
     // The name written to; empty while nothing was written.
     const std::string& Name() const { return name_; }
@@ -66,5 +67,6 @@ std::string ErrorLine(std::int64_t row, const std::string& key_text);
 // The line of a damaged value copied as NULL: the row number as above, the key text and the
 // value's detail.
 std::string EmptiedLine(std::int64_t row, const std::string& key_text, const std::string& detail);
+std::string ChangedLine(std::int64_t row, const std::string& key_text, const std::string& detail);
 
 }  // namespace dorvask

@@ -309,6 +309,9 @@ void TransferPage::PrepareInsert(CopyRun& run) {
         memReport.Lines.push_back(line);
     query_.SourceCodePage = run.src->CodePage();
     query_.Prepare();
+    run.number_of.clear();
+    for (int k = 0; k < run.field_count; ++k)
+        run.number_of.push_back(query_.ParamNumber(run.param_of[static_cast<std::size_t>(k)]));
     run.empty_text_for_null.assign(static_cast<std::size_t>(run.field_count), false);
     for (int k : run.keys.primary) {
         if (k < run.field_count && query_.ParamIsText(run.param_of[static_cast<std::size_t>(k)]))
@@ -400,6 +403,10 @@ void TransferPage::ReportCopy(const CopyRun& run, bool confirm) {
         accounting +=
             ", " + std::to_string(counts_.emptied_values) + " damaged values copied as NULL";
     }
+    if (counts_.changed_values > 0) {
+        accounting +=
+            ", " + std::to_string(counts_.changed_values) + " values rounded to their columns";
+    }
     if (run.error) accounting += "; the copy stopped early";
     if (counts_.cancelled) accounting += "; the copy was cancelled";
     memReport.Lines.push_back(accounting);
@@ -408,6 +415,13 @@ void TransferPage::ReportCopy(const CopyRun& run, bool confirm) {
                       std::to_string(counts_.emptied_values) +
                           " damaged values were copied empty (NULL); the report and the error "
                           "file name each",
+                      true);
+    }
+    if (counts_.changed_values > 0) {
+        warnings_.Add(run.source_utf8,
+                      std::to_string(counts_.changed_values) +
+                          " values were rounded to the nearest value their columns keep; the "
+                          "report and the error file name each",
                       true);
     }
     if (counts_.lost_memo_values > 0) {
@@ -438,8 +452,8 @@ void TransferPage::ReportCopy(const CopyRun& run, bool confirm) {
     if (!confirm) return;
     // A copy that lost anything says what, with the warning icon.
     const bool whole = !run.error && !counts_.cancelled && counts_.failed == 0 &&
-                       counts_.emptied_values == 0 && counts_.lost_memo_values == 0 &&
-                       counts_.replaced_characters == 0;
+                       counts_.emptied_values == 0 && counts_.changed_values == 0 &&
+                       counts_.lost_memo_values == 0 && counts_.replaced_characters == 0;
     if (whole) {
         host_.ShowMessage(totals);
     } else {
@@ -497,6 +511,18 @@ void TransferPage::ValueEmptied(std::int64_t row, const std::string& key,
     memReport.Lines.push_back("NULL in Rec N " + std::to_string(row) + ": " +
                               text::Cp1251ToUtf8(key) + " \xE2\x80\x94 " + detail);
     WriteErrorLine([&] { error_file.WriteEmptied(row, key, text::Utf8ToCp1251(detail)); },
+                   error_file_failed, source_utf8);
+}
+
+void TransferPage::ValueChanged(std::int64_t row, const std::string& key, const std::string& field,
+                                const std::string& source_value, const std::string& stored,
+                                ErrorFile& error_file, bool& error_file_failed,
+                                const std::string& source_utf8) {
+    ++counts_.changed_values;
+    const std::string detail = "field " + field + ": " + source_value + " stored as " + stored;
+    memReport.Lines.push_back("Rounded in Rec N " + std::to_string(row) + ": " +
+                              text::Cp1251ToUtf8(key) + " \xE2\x80\x94 " + detail);
+    WriteErrorLine([&] { error_file.WriteChanged(row, key, text::Utf8ToCp1251(detail)); },
                    error_file_failed, source_utf8);
 }
 

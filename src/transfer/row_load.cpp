@@ -2,6 +2,7 @@
 // committed by the copy's rule, each failed row told in its order with its reason.
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "model/text.h"
 #include "model/types.h"
 #include "transfer/copy_run.h"
+#include "transfer/nearest_value.h"
 #include "transfer/transfer_page.h"
 
 namespace dorvask {
@@ -41,6 +43,12 @@ std::string KeyTextOf(const std::vector<Value>& key) {
     for (const Value& v : key)
         text += (text.empty() ? "" : ",") + KeyValue(source::FormatValue(v));
     return text;
+}
+
+// The name of a source field as the table keeps it, for a person.
+std::string FieldNameUtf8(const source::SourceTable& src, int field) {
+    const source::FieldDef& def = src.Fields()[static_cast<std::size_t>(field)];
+    return def.Utf8Name.empty() ? text::Cp1251ToUtf8(def.Name) : def.Utf8Name;
 }
 
 // A typed value in the source field's own form; the client converts it to the column's type.
@@ -99,6 +107,8 @@ struct PendingRow {
     std::vector<Value> key;
     bool key_cut = false;
     std::vector<source::ValueError> nulled;  // damaged values sent as NULL
+    // Numbers sent as their column's nearest value, by source field.
+    std::vector<std::pair<int, NearestValue>> changed;
 
     void Reset(std::int64_t number) {
         row = number;
@@ -107,6 +117,7 @@ struct PendingRow {
         key.clear();
         key_cut = false;
         nulled.clear();
+        changed.clear();
     }
     // A key field that has no column: read for the key alone.
     void KeepKey(const source::SourceTable& src, int field) {
@@ -211,6 +222,14 @@ void SetRowValues(CopyRun& run, PendingRow& r, bool empty_str_to_null,
                 run.buffer.assign(v.text);
                 p.SetBlob(run.buffer);
             }
+        } else if (std::optional<NearestValue> nearest =
+                       NearestColumnValue(v, type, run.number_of[static_cast<std::size_t>(i)])) {
+            if (nearest->exact) {
+                p.SetDecimal(nearest->stored);
+            } else {
+                p.SetFloat(std::strtod(nearest->source.c_str(), nullptr));
+            }
+            r.changed.emplace_back(i, std::move(*nearest));
         } else {
             SetTypedValue(p, v, empty_str_to_null && !is_key);
         }
@@ -235,6 +254,9 @@ void TransferPage::LoadRows(CopyRun& run) {
         for (const source::ValueError& e : p.nulled)
             ValueEmptied(p.row, KeyTextOf(p.key), e, run.error_file, run.error_file_failed,
                          run.source_utf8);
+        for (const auto& [field, nearest] : p.changed)
+            ValueChanged(p.row, KeyTextOf(p.key), FieldNameUtf8(src, field), nearest.source,
+                         nearest.stored, run.error_file, run.error_file_failed, run.source_utf8);
     };
     PendingRows pending;
     auto send = [&] { pending.Send(batch, failed, inserted); };

@@ -83,6 +83,10 @@ std::vector<std::string> SummaryLines(const CopyAllResult& result) {
         lines.push_back(std::to_string(result.emptied_values) +
                         " damaged values were copied as NULL; the report names each");
     }
+    if (result.changed_values > 0) {
+        lines.push_back(std::to_string(result.changed_values) +
+                        " values were rounded to their columns; the report names each");
+    }
     if (result.stopped) lines.push_back("The run stopped: " + result.stop_message);
     if (result.cancelled) lines.emplace_back("Stopped on request after a commit.");
     return lines;

@@ -44,6 +44,9 @@ struct TransferCounts {
     bool cancelled = false;             // stopped after a commit on request
     std::int64_t lost_memo_values = 0;  // values of a missing memo file copied as NULL
     std::int64_t emptied_values = 0;    // damaged values copied as NULL (their rows arrived)
+    // Numbers a column could not hold as they were, copied as its nearest value (their rows
+    // arrived).
+    std::int64_t changed_values = 0;
     // Characters of the values read that the table's code page does not define: each was
     // read as "?".
     std::int64_t replaced_characters = 0;
@@ -261,6 +264,12 @@ class TransferPage {
     // A damaged value of an inserted row that arrived as NULL, told in the report and the
     // error file.
     void ValueEmptied(std::int64_t row, const std::string& key, const source::ValueError& e,
+                      ErrorFile& error_file, bool& error_file_failed,
+                      const std::string& source_utf8);
+    // A number of an inserted row that arrived as its column's nearest value (`field` and the
+    // values UTF-8), told in the report and the error file.
+    void ValueChanged(std::int64_t row, const std::string& key, const std::string& field,
+                      const std::string& source_value, const std::string& stored,
                       ErrorFile& error_file, bool& error_file_failed,
                       const std::string& source_utf8);
 

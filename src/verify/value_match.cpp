@@ -10,9 +10,6 @@ namespace dorvask::verify {
 
 namespace {
 
-// The significant digits of a number compared exactly: as many as a double keeps.
-constexpr std::size_t kExactDigits = 17;
-
 // The form every NULL-like value shares; no real value's form starts with this byte.
 const std::string kNull = "\x01NULL";
 
@@ -151,11 +148,9 @@ std::string ValueForm(int type, const std::string& s) {
         case ftAutoInc:
         case ftCurrency:
         case ftBCD: {
-            std::optional<Decimal> d = ParseDecimal(s);
-            if (!d) return "?" + s;
-            // No column keeps more digits exactly than a double does (a BCD written from a
-            // double shows more): beyond them a number is the double nearest to it.
-            if (d->digits.size() > kExactDigits) d = ParseDecimal(DoubleForm(s).value_or(s));
+            // The exact number: a column that keeps fewer of its digits (18 of an exact
+            // number, a double's 15 to 17) changed it, and the copy listed the change.
+            const std::optional<Decimal> d = ParseDecimal(s);
             return d ? Form(*d) : "?" + s;
         }
         case ftFloat: {
@@ -204,14 +199,6 @@ std::string Canonical(int type, const ValueText& value, Side side) {
 }
 
 bool ValueArrived(int type, const ValueText& src, const ValueText& dst) {
-    if ((type == ftCurrency || type == ftBCD) && src && dst) {
-        // A number of more digits than a double keeps arrived in a double column when it is
-        // the double nearest it; in an exact column (18 digits) only when it is the number
-        // itself, so a value the copy rounded to the column is a difference.
-        const std::optional<Decimal> s = ParseDecimal(*src), d = ParseDecimal(*dst);
-        if (s && d && s->digits.size() > kExactDigits && d->digits.size() > kExactDigits)
-            return Form(*s) == Form(*d);
-    }
     return Canonical(type, src, Side::kSource) == Canonical(type, dst, Side::kDestination);
 }
 

@@ -16,8 +16,7 @@ enum class Side { kSource, kDestination };
 
 // The form in which a value of a field of that TFieldType is compared: equal forms are the
 // same value. Text without its trailing blanks (memos as they are); numbers as the exact
-// decimal they are, to 17 significant digits (beyond them, and for a float, as the double
-// nearest to them, which is all a column keeps); booleans as 1/0; dates and times to the
+// decimal they are (a float as the double it is); booleans as 1/0; dates and times to the
 // millisecond. NULL, a destination's empty text (a NULL key arrives so), a source's empty
 // text or binary value (it may arrive as NULL) and a date before year 1 (it may arrive as
 // NULL) share one form.

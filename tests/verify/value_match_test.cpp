@@ -34,12 +34,13 @@ TEST(ValueArrived, FollowsTheCopysTypeMapping) {
         {ftBCD, "-12.50", "-12.5", true},
         {ftBCD, "13.123457", "13.12", false},
         {ftBCD, "1.123456789012", "1.123456789012", true},  // in a DOUBLE PRECISION
-        // Written from a double: more digits than any column keeps, the double nearest them.
-        {ftBCD, "0.12299999999999999800000000000000", "0.123", true},
-        {ftBCD, "150000000000000000000", "1.5e+20", true},
-        // Rounded to 18 digits by the copy: a difference; kept whole by 18 digits: none.
-        {ftBCD, "12345678901.123456789", "12345678901.1234568", false},
+        // A number with more digits than its column keeps is a difference, which the copy
+        // listed as rounded; one kept whole by 18 digits, or a double that is it, is none.
+        {ftBCD, "0.12299999999999999800000000000000", "0.123", false},
         {ftBCD, "0.12299999999999999800000000000000", "0.122999999999999998", true},
+        {ftBCD, "12345678901.123456789", "12345678901.1234568", false},
+        {ftBCD, "12345678901.123456789", "12345678901.123457", false},
+        {ftBCD, "150000000000000000000", "1.5e+20", true},
         {ftFloat, "2.5", "2.500000", true},  // in a NUMERIC ( 18, 6 )
         {ftFloat, "3.1234567", "3.123457", false},
         {ftInteger, "7", "7.0000", true},

@@ -492,6 +492,8 @@ int Migrate(const Args& args) {
             if (line.rfind("Rec N ", 0) == 0) summary.failures.push_back(r.source + " " + line);
             if (line.rfind("NULL in Rec N ", 0) == 0)
                 summary.emptied.push_back(r.source + " " + line.substr(8));
+            if (line.rfind("Rounded in Rec N ", 0) == 0)
+                summary.changed.push_back(r.source + " " + line.substr(11));
         }
         const auto& all = w.Warnings.All();
         for (; warnings_shown < all.size(); ++warnings_shown) {

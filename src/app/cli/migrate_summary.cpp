@@ -47,6 +47,8 @@ std::string TotalsLine(const CopyAllResult& copy) {
     if (copy.emptied_values > 0) {
         line += ", " + std::to_string(copy.emptied_values) + " damaged values copied as NULL";
     }
+    if (copy.changed_values > 0)
+        line += ", " + std::to_string(copy.changed_values) + " values rounded to their columns";
     if (not_copied > 0) line += "; " + std::to_string(not_copied) + " tables could not be copied";
     if (skipped > 0) line += "; " + std::to_string(skipped) + " skipped";
     if (copy.stopped) line += "; the run stopped on a database error";
@@ -64,8 +66,8 @@ int ExitStatus(const MigrateSummary& s) {
         }
     }
     if (s.copy.stopped) status = 2;
-    if (s.copy.failed > 0 || s.copy.emptied_values > 0 || s.refused_statements > 0 ||
-        s.copy.cancelled) {
+    if (s.copy.failed > 0 || s.copy.emptied_values > 0 || s.copy.changed_values > 0 ||
+        s.refused_statements > 0 || s.copy.cancelled) {
         status = std::max(status, 1);
     }
     for (const Warning& w : s.warnings) {
@@ -114,6 +116,12 @@ void PrintTextSummary(std::ostream& out, const MigrateSummary& s, bool quiet) {
             for (const std::string& e : s.emptied)
                 out << "  " << TerminalText(e) << "\n";
         }
+        if (!s.changed.empty()) {
+            out << "\nValues rounded to the nearest value their columns keep (the error files "
+                   "list them too):\n";
+            for (const std::string& c : s.changed)
+                out << "  " << TerminalText(c) << "\n";
+        }
         bool any_file = false;
         for (const TableCopyResult& t : s.copy.tables) {
             if (t.counts.error_file.empty()) continue;
@@ -150,7 +158,8 @@ void PrintJsonSummary(std::ostream& out, const MigrateSummary& s) {
         out << (first ? "" : ",") << "{\"source\":" << Json(t.source)
             << ",\"destination\":" << Json(t.destination) << ",\"read\":" << t.counts.read
             << ",\"inserted\":" << t.counts.inserted << ",\"failed\":" << t.counts.failed
-            << ",\"emptied_values\":" << t.counts.emptied_values << ",\"seconds\":" << seconds
+            << ",\"emptied_values\":" << t.counts.emptied_values
+            << ",\"rounded_values\":" << t.counts.changed_values << ",\"seconds\":" << seconds
             << ",\"error_file\":" << Json(t.counts.error_file) << ",\"error\":" << Json(t.error)
             << ",\"skipped\":" << (t.skipped ? "true" : "false")
             << ",\"warnings\":" << warnings(t.warnings) << "}";
@@ -159,6 +168,7 @@ void PrintJsonSummary(std::ostream& out, const MigrateSummary& s) {
     out << "],\"totals\":{\"tables\":" << s.copy.tables.size() << ",\"read\":" << s.copy.read
         << ",\"inserted\":" << s.copy.inserted << ",\"failed\":" << s.copy.failed
         << "},\"emptied_values\":" << s.copy.emptied_values
+        << ",\"rounded_values\":" << s.copy.changed_values
         << ",\"refused_statements\":" << s.refused_statements
         << ",\"stopped\":" << (s.copy.stopped ? "true" : "false")
         << ",\"message\":" << Json(s.copy.stop_message) << ",\"warnings\":" << warnings(s.warnings)

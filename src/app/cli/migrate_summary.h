@@ -17,6 +17,7 @@ struct MigrateSummary {
     CopyAllResult copy;
     std::vector<std::string> failures;  // "TABLE Rec N 7: "3" — reason"
     std::vector<std::string> emptied;   // "TABLE Rec N 7: "3" — field F: "x" reason"
+    std::vector<std::string> changed;   // "TABLE Rec N 7: "3" — field F: 1.005 stored as 1.01"
     // Tables with rows the character set refused, to the code page their text looks like
     // when the header's looks wrong (iconv names; empty: the header's page stands).
     std::map<std::string, std::string> transliteration;
