@@ -12,7 +12,8 @@
 //   - a bare loader on the Firebird client API with the same commit policies;
 // with forced writes off (N rows) and on (--fw-rows rows, default N); --bulk-only runs the
 // --bulk lines alone, forced writes off. Prints rows/s, the ratios and the migration's peak
-// resident memory.
+// resident memory, and the cost of reading the values once before the structure is
+// decided (the profile) as a share of the copy's time.
 //
 // bench_transfer --server [--rows N] [--relay-rows N] [--relay-us U]: the same copies into
 // the private Firebird server on loopback (scripts/fbserver.sh, started when it does not
@@ -33,6 +34,8 @@
 #include "bare_loader.h"
 #include "bench_runs.h"
 #include "bench_server.h"
+#include "source/desktop_engine.h"
+#include "source/value_profile.h"
 #include "testkit/fixtures.h"
 
 namespace {
@@ -81,6 +84,20 @@ void RunJobs(const fs::path& work, int tables, std::int64_t rows, std::int64_t f
     }
 }
 
+// The values read once before the structure is decided (what migrate does on leaving the
+// Tables page): its rows/s and its time as a share of the copy's own.
+void ProfileRow(const fs::path& source, double copy_rows_per_s) {
+    const dorvask::source::DesktopEngine engine;
+    const dorvask::source::SourceId id{dorvask::source::SourceId::Kind::Directory, source.string()};
+    const auto table = engine.OpenTable(id, "BENCH.DB");
+    const dorvask::source::TableProfile profile = dorvask::source::ProfileTable(*table);
+    const double rate = static_cast<double>(profile.records) / profile.seconds;
+    std::printf("%-44s %12.0f %7.2f   (%.1f%% of the copy's time)\n",
+                "profile: values read before the structure", rate, rate / copy_rows_per_s,
+                100.0 * copy_rows_per_s / rate);
+    std::fflush(stdout);
+}
+
 // --bulk against its yardsticks, in one run and on the same rows: the engine's own INSERT INTO
 // ... SELECT of them (the limit of any loader), the bare loader in one transaction and the
 // copy sending a row at a time (--batch 1); the whole program beside the copy.
@@ -125,7 +142,8 @@ void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows, 
             if (batch)
                 MigrateRow(d, source, "migrate --batch 250, commit every 10", bare10,
                            {"--batch", "250"});
-            MigrateRow(d, source, "migrate, commit every 10", bare10, {});
+            const Measure copy = MigrateRow(d, source, "migrate, commit every 10", bare10, {});
+            if (!forced) ProfileRow(source, copy.rows_per_s);
         }
         const double bare1 = BareRow(d, source, "bare loader, one transaction", 0);
         if (!bulk) continue;

@@ -329,11 +329,7 @@ void Wizard::btnNextClick() {
         }
         case kFields: {
             WriteDomains(DescriptionFileName, Domains);
-            fields.StoreFieldsPage(CurrentTable);
-            fields.CorrectFieldNames(CurrentTable);
-            fields.CorrectIndexNames();
-            NameDataRules(Tables, Fields, Indexes, Relations);
-            creating.FillCreatingLists();
+            PrepareCreating();
             HelpTopic = 105;
             break;
         }
@@ -354,6 +350,18 @@ void Wizard::btnNextClick() {
     if (page_ < kTransfer) ++page_;
     btnPrev.Enabled = true;
     if (page_ == kTransfer) btnNext.Enabled = false;
+}
+
+void Wizard::PrepareCreating() {
+    fields.StoreFieldsPage(CurrentTable);
+    fields.CorrectFieldNames(CurrentTable);
+    fields.CorrectIndexNames();
+    NameDataRules(Tables, Fields, Indexes, Relations);
+    creating.FillCreatingLists();
+}
+
+std::vector<TablePreflight> Wizard::PreflightOfRun() const {
+    return Preflight(Tables, Fields, Domains, Relations, Profiles, Warnings);
 }
 
 void Wizard::ShowTableName() {

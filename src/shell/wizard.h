@@ -26,6 +26,7 @@
 #include "script/creating_page.h"
 #include "shell/databases_page.h"
 #include "shell/environment.h"
+#include "shell/preflight.h"
 #include "source/field_reader.h"
 #include "source/fields_page.h"
 #include "source/tables_page.h"
@@ -135,6 +136,12 @@ class Wizard {
     // wizard answers the request itself and records the outcome in Closed().
     std::function<void()> OnCloseRequest;
     bool Closed() const { return closed_; }
+
+    // The Fields page's work on leaving it, but for the description file: the names corrected,
+    // the rules named and the Creating page's lists filled.
+    void PrepareCreating();
+    // What the copy would do with each used table and what it would cost.
+    std::vector<TablePreflight> PreflightOfRun() const;
 
     // For the command line, which drives the wizard without a window: warnings advise its
     // options instead of the window's columns, and listing the tables opens none of them.

@@ -26,6 +26,7 @@ void TakeNumber(FieldProfile& f, const DecimalShape& shape) {
     const auto slot = static_cast<std::size_t>(std::min<int>(shape.places, 19));
     ++f.by_places[slot];
     ++f.numbers;
+    if (shape.digits > kDoubleDigits) ++f.long_numbers;
 }
 
 void TakeValue(FieldProfile& f, const Value& v) {

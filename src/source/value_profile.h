@@ -21,10 +21,11 @@ struct FieldProfile {
     // Numbers by their decimal places (0 to 18; the last counts every value with more), so
     // the values a column of some scale rounds can be counted once the scale is known.
     std::array<std::int64_t, 20> by_places{};
-    std::int64_t numbers = 0;  // numbers read
-    std::size_t longest = 0;   // most characters of a text
-    std::int64_t damaged = 0;  // values that cannot be read
-    std::string first_damage;  // what the first of them was, for a person
+    std::int64_t numbers = 0;       // numbers read
+    std::int64_t long_numbers = 0;  // numbers of more digits than a double gives back
+    std::size_t longest = 0;        // most characters of a text
+    std::int64_t damaged = 0;       // values that cannot be read
+    std::string first_damage;       // what the first of them was, for a person
 
     // The numbers with more decimal places than `scale`: those a column of that scale rounds.
     std::int64_t MorePlacesThan(int scale) const;

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "migrate_support.h"
 #include "source/paradox/px_format.h"
+#include "testkit/fixtures.h"
 #include "testkit/paradox_writer.h"
 
 namespace dorvask {
@@ -118,6 +121,110 @@ TEST(MigrateValues, DerivedTypesHoldEveryValueAndWhatNoTypeHoldsArrivesRoundedAn
             EXPECT_EQ(v.status, 1) << v.out << v.err;
         }
     }
+}
+
+}  // namespace
+}  // namespace dorvask
+
+namespace dorvask {
+namespace {
+
+using namespace clitest;
+namespace fs = std::filesystem;
+
+// Every file under `dir` with its size and time of last change.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) files[e.path().string()] = {e.file_size(), e.last_write_time()};
+    }
+    return files;
+}
+
+struct DryRunCase {
+    const char* what;
+    std::vector<testkit::PxCell> prices;  // money values of T.DB, one per record
+    const char* ascii_dates;              // the dates of D.TXT, a line each; empty: no table
+    int status;
+    std::vector<std::string> said;
+};
+
+TEST(MigrateDryRun, TellsPerTableWhatTheRunWouldDoAndCostAndWritesNothing) {
+    using testkit::PxCell;
+    const DryRunCase cases[] = {
+        {"values that fit",
+         {PxCell::Real(12.34), PxCell::Real(7)},
+         "",
+         0,
+         {"T.DB -> T: 2 records, 0 damaged values, 0 values rounded",
+          "1 tables: 2 records, 0 damaged values, 0 values rounded, 0 characters replaced; every "
+          "record would arrive whole"}},
+        {"money that needs wider types, one value past what any column keeps",
+         {PxCell::Real(49999999), PxCell::Real(1.23456)},
+         "",
+         1,
+         {"T.DB -> T: 2 records, 0 damaged values, 1 values rounded",
+          "widened: PRICE NUMERIC ( 18, 4 ), not DECIMAL ( 9, 2 ): its values need it",
+          "rounded: PRICE: 1 value to the nearest value of NUMERIC ( 18, 4 )"}},
+        {"a damaged value",
+         {PxCell::Real(1)},
+         "01/02/1990\n13/45/1990\n",
+         1,
+         {"D.TXT -> D: 2 records, 1 damaged values, 0 values rounded",
+          "2 tables: 3 records, 1 damaged values, 0 values rounded, 0 characters replaced; 1 "
+          "tables would lose or change something"}},
+    };
+    for (const DryRunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MigrateRun run;
+        testkit::PxTableSpec spec;
+        spec.fields = {{"ID", source::paradox::kLong}, {"PRICE", source::paradox::kMoney}};
+        spec.key_fields = 1;
+        std::vector<std::vector<PxCell>> records;
+        for (std::size_t i = 0; i < c.prices.size(); ++i)
+            records.push_back({PxCell::Int(static_cast<int>(i) + 1), c.prices[i]});
+        testkit::WriteParadoxTable(run.src / "T.DB", spec, records);
+        if (*c.ascii_dates) {
+            testkit::WriteFile(run.src / "D.SCH",
+                               "[D]\nFILETYPE=VARYING\nSEPARATOR=,\nField1=BORN,DATE,10,0,0\n");
+            testkit::WriteFile(run.src / "D.TXT", c.ascii_dates);
+        }
+        const auto before = Snapshot(run.dir.path());
+        const testkit::ProgramResult r = run.Migrate({"--dry-run"});
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        for (const std::string& line : c.said)
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+        // No database, script, description or error file; the source as it was.
+        EXPECT_EQ(Snapshot(run.dir.path()), before);
+    }
+}
+
+TEST(MigrateDryRun, OnTheSharedFixturesPrintsEveryTableAndChangesNoFile) {
+    DORVASK_REQUIRE_FIXTURES();
+    const fs::path fixtures = testkit::FixturesDir();
+    const auto before = Snapshot(fixtures);
+    testkit::TempDir work("dorvask-dry-run");
+    for (const char* folder : {"ascii", "dbase", "paradox/db", "paradox/fields"}) {
+        SCOPED_TRACE(folder);
+        const fs::path source = fixtures / folder;
+        const testkit::ProgramResult r =
+            testkit::RunIn(work.path(), {kCli, "migrate", "--dry-run", "--source", source.string(),
+                                         "--database", (work / "d.fdb").string()});
+        EXPECT_LE(r.status, 1) << r.out << r.err;
+        const testkit::ProgramResult listed =
+            testkit::RunIn(work.path(), {kCli, "tables", source.string()});
+        std::size_t tables = 0;
+        for (const std::string& line : Lines(listed.out)) {
+            const std::string& name = line;
+            if (name.empty()) continue;
+            ++tables;
+            EXPECT_NE(r.out.find("\n" + name + " -> "), std::string::npos) << name << "\n" << r.out;
+        }
+        EXPECT_GT(tables, 0u) << listed.out;
+        EXPECT_NE(r.out.find(std::to_string(tables) + " tables: "), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(fs::is_empty(work.path()));
+    EXPECT_EQ(Snapshot(fixtures), before);
 }
 
 }  // namespace

@@ -393,7 +393,7 @@ TEST(Transfer, ANullIsSentAsEmptyTextOnlyForAKeyFieldWhoseColumnIsText) {
     }
 }
 
-TEST(Transfer, ExactNumbersArriveWithEveryPlaceOrFailWithTheReason) {
+TEST(Transfer, ExactNumbersArriveWithEveryPlaceTheirValuesCarry) {
     Migration m;
     PxTableSpec spec;
     spec.fields = {
@@ -404,20 +404,19 @@ TEST(Transfer, ExactNumbersArriveWithEveryPlaceOrFailWithTheReason) {
               PxCell::Real(12.34)},
              {PxCell::Int(2), PxCell::Decimal("-0.0001"), PxCell::Decimal("-98765.4321"),
               PxCell::Real(0.29)},
-             // Money is kept to cents: a value with more places fails, never rounded.
+             // A money value with more places than cents: its column keeps them.
              {PxCell::Int(3), PxCell::Null(), PxCell::Null(), PxCell::Real(12.345)}});
     m.ToCreating();
     m.Execute();
     TransferCounts counts = m.Transfer("T.DB");
-    EXPECT_EQ(counts.inserted, 2);
-    EXPECT_EQ(counts.failed, 1);
-    const std::string failed =
-        "Rec N 3: \"3\" \xE2\x80\x94 The value 12.345 has more decimal places than its "
-        "column's 2: it would be rounded";
-    EXPECT_NE(std::find(m.Report().begin(), m.Report().end(), failed), m.Report().end());
-    EXPECT_EQ(m.Select("select B4, B12, M from T order by ID"),
-              (std::vector<std::vector<std::string>>{{"12.3456", "1.123456789012", "12.34"},
-                                                     {"-0.0001", "-98765.4321", "0.29"}}));
+    EXPECT_EQ(counts.inserted, 3);
+    EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(counts.changed_values, 0);
+    EXPECT_EQ(m.Select("select B4, B12, M from T where ID < 3 order by ID"),
+              (std::vector<std::vector<std::string>>{{"12.3456", "1.123456789012", "12.340"},
+                                                     {"-0.0001", "-98765.4321", "0.290"}}));
+    EXPECT_EQ(m.Select("select M from T where ID = 3"),
+              (std::vector<std::vector<std::string>>{{"12.345"}}));
 }
 
 TEST(Transfer, TypedTypesHoldTheirValuesOrEveryRowTheyCostIsNamed) {
@@ -455,13 +454,17 @@ TEST(Transfer, TypedTypesHoldTheirValuesOrEveryRowTheyCostIsNamed) {
                                                "Lossy mapping: field S (ftString, size 20)"}));
     m.Execute(m.w().creating.memSQL.Text());
     TransferCounts counts = m.Transfer("T.DB");
-    EXPECT_EQ(counts.inserted, 1);
-    EXPECT_EQ(counts.failed, 2);
-    EXPECT_EQ(m.Select("select F, N, S from T"),
-              (std::vector<std::vector<std::string>>{{"2.500000", "7", "2024-01-02 00:00:00"}}));
+    // The typed type is kept: a value with more places arrives rounded and is listed; a text
+    // that is no date still fails its row.
+    EXPECT_EQ(counts.inserted, 2);
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_EQ(counts.changed_values, 1);
+    EXPECT_EQ(m.Select("select F, N, S from T order by ID"),
+              (std::vector<std::vector<std::string>>{{"2.500000", "7", "2024-01-02 00:00:00"},
+                                                     {"3.123457", "8", "2024-01-03 00:00:00"}}));
     const std::string rounded =
-        "Rec N 2: \"2\" \xE2\x80\x94 The value 3.1234567 has more decimal places than its "
-        "column's 6: it would be rounded";
+        "Rounded in Rec N 2: \"2\" \xE2\x80\x94 field F: 3.1234567 stored "
+        "as 3.123457";
     EXPECT_NE(std::find(m.Report().begin(), m.Report().end(), rounded), m.Report().end());
 }
 

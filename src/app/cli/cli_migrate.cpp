@@ -115,6 +115,14 @@ constexpr const char* kHelp =
     "                      source, destination, read, inserted, failed, seconds, warnings;\n"
     "                      totals; exit_status)\n"
     "  --quiet             print only errors and the final line\n\n"
+    "Preflight:\n"
+    "  --dry-run           read every used table once and print, per table, what the run\n"
+    "                      would do and cost: records, damaged values, characters the code\n"
+    "                      page lacks, types widened for the values, values that would be\n"
+    "                      rounded, rules carried and not, code-page doubts and the\n"
+    "                      destination's name; nothing is written (no database, script,\n"
+    "                      description or error file). Exit status 1 when anything would\n"
+    "                      be lost or changed\n\n"
     "Proof:\n"
     "  --verify            after the copy, compare every record with its destination row,\n"
     "                      as dorvask-cli verify does (exit status 1 when any differs)\n\n"
@@ -249,6 +257,22 @@ void NameLikelyCodePages(const source::SourceEngine& engine, const Wizard& w,
     }
 }
 
+// The preflight: the Creating page's work without the description file, the script
+// generated in memory for the rules it carries and leaves, and what the copy would do.
+int DryRun(Wizard& w, CliHost& host) {
+    w.PrepareCreating();
+    Press(w, host, "btnGenerateAll");
+    host.TakeMessages();
+    const std::vector<TablePreflight> tables = w.PreflightOfRun();
+    std::cout << "\n";
+    for (const std::string& line : PreflightLines(tables))
+        std::cout << TerminalText(line) << "\n";
+    return std::any_of(tables.begin(), tables.end(),
+                       [](const TablePreflight& t) { return t.Changes(); })
+               ? 1
+               : 0;
+}
+
 int Migrate(const Args& args) {
     // From here on a Ctrl+C or SIGTERM ends the run through its own way out.
     Interruption interruption;
@@ -341,10 +365,12 @@ int Migrate(const Args& args) {
         dest::Database probe;
         exists = dest::CheckDestination(probe, db.Settings()).ok;
     }
-    if (!exists && !args.Has("create"))
+    // A dry run neither creates nor opens the database: it only names it.
+    const bool dry_run = args.Has("dry-run");
+    if (!exists && !args.Has("create") && !dry_run)
         throw Stop("the database " + settings.database +
                    " does not exist; use --create to make it");
-    const bool created = !exists;
+    const bool created = !exists && !dry_run;
     if (bulk && !created && args.Has("no-empty")) {
         throw Stop("--bulk is only for a database the run creates or for tables it empties: " +
                    settings.database + " exists and --no-empty keeps its rows");
@@ -356,6 +382,7 @@ int Migrate(const Args& args) {
             throw Stop("the database " + settings.database + " was not created");
         destination_line += " (created)";
     }
+    if (dry_run) destination_line += " (a dry run: nothing is written)";
     say << destination_line << "\n";
     host.TakeMessages();
 
@@ -408,6 +435,7 @@ int Migrate(const Args& args) {
     Press(w, host, "btnNext");  // Tables -> Domains
     obey("while the tables' fields were read");
     Press(w, host, "btnNext");  // Domains -> Fields
+    if (dry_run) return DryRun(w, host);
     Press(w, host, "btnNext");  // Fields -> Creating
     obey("before the script");
 
@@ -602,9 +630,10 @@ int Migrate(const Args& args) {
 
 int RunMigrate(const Words& words) {
     std::vector<OptionSpec> specs = DestinationOptionSpecs();
-    for (const char* flag : {"create", "char-length-name", "no-upper-case", "existing-domains",
-                             "no-indexes", "no-generators", "no-empty", "keep-old-dates",
-                             "keep-empty-strings", "json", "quiet", "verify", "bulk", "help"}) {
+    for (const char* flag :
+         {"create", "char-length-name", "no-upper-case", "existing-domains", "no-indexes",
+          "no-generators", "no-empty", "keep-old-dates", "keep-empty-strings", "json", "quiet",
+          "verify", "bulk", "dry-run", "help"}) {
         specs.push_back({flag, false});
     }
     for (const char* option :
