@@ -1,8 +1,11 @@
 #include "dest/catalog.h"
 
+#include <algorithm>
+
 #include "dest/database.h"
 #include "dest/operations.h"
 #include "dest/query.h"
+#include "dest/run_claim.h"
 #include "dest/transaction.h"
 #include "model/text.h"
 #include "model/types.h"
@@ -94,6 +97,8 @@ void ListDestinationTables(Query& query, std::vector<std::string>& names) {
     query.SetText(std::vector<std::string>{"select RDB$RELATION_NAME", " from RDB$RELATIONS",
                                            " where RDB$FLAGS = 1", " order by RDB$RELATION_NAME"});
     ReadNames(query, names);
+    // The program's own table is no destination for anyone's records.
+    names.erase(std::remove_if(names.begin(), names.end(), IsProgramTable), names.end());
 }
 
 void ListDestinationFields(Query& query, const std::string& table,

@@ -15,6 +15,7 @@
 #include "dest/database_error.h"
 #include "dest/external_load.h"
 #include "dest/query.h"
+#include "dest/run_claim.h"
 #include "dest/settings.h"
 #include "dest/transaction.h"
 #include "model/identifiers.h"
@@ -96,6 +97,8 @@ void TransferPage::btnTransferQueryClick() {
     } else if (tables_.Contains(t)) {
         dest_table = text::Cp1251ToUtf8(tables_[t].NewName.str());
     }
+    // The database is this run's alone from before the emptying to the end.
+    const std::shared_ptr<dest::RunClaim> claim = HoldRun();
     CopyTable(t, dest_table, true);
     // The rules whose tables are now all copied come with the data; the report still ends
     // with where the failed rows went.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "dest/run_claim.h"
 #include "model/text.h"
 #include "transfer/run_end.h"
 
@@ -180,6 +181,14 @@ void TransferAll::btnTransferAllClick(const source::SourceId& source, const std:
         host_.ShowWarning(
             "Fast load is only for tables emptied before the transfer: nothing "
             "was copied");
+        return;
+    }
+    // The database is this run's alone from before its first change to the end.
+    std::shared_ptr<dest::RunClaim> claim;
+    try {
+        claim = page_.HoldRun();
+    } catch (const std::exception& e) {
+        host_.ShowError(std::string("Nothing was copied: ") + e.what());
         return;
     }
     if (fast_load) {

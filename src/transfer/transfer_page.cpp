@@ -5,6 +5,7 @@
 #include "dest/catalog.h"
 #include "dest/database.h"
 #include "dest/query.h"
+#include "dest/run_claim.h"
 #include "dest/settings.h"
 #include "dest/transaction.h"
 #include "model/identifiers.h"
@@ -214,11 +215,20 @@ std::string TransferPage::RestoreInterruptedFastLoad() {
         return "A fast load recorded in " + file.string() + " for " + note->database +
                " is forgotten: that database no longer exists";
     }
-    ConnectionPause pause(*this);
     dest::Database target;
     target.DBName = note->database;
     target.DBParams = database_.DBParams;
     target.SQLDialect = database_.SQLDialect;
+    // A load that another live run holds is that run's to put back.
+    std::shared_ptr<dest::RunClaim> claim;
+    try {
+        claim = note->database == database_.DBName ? HoldRun()
+                                                   : std::make_shared<dest::RunClaim>(target);
+    } catch (const dest::RunClaimedError& e) {
+        return "A fast load recorded in " + file.string() + " for " + note->database +
+               " was left as it is: " + e.what();
+    }
+    ConnectionPause pause(*this);
     std::string done;
     try {
         done = dest::RestoreBulkLoad(target, {note->forced_writes_off, note->indexes});
@@ -235,6 +245,13 @@ std::string TransferPage::RestoreInterruptedFastLoad() {
     RecordFastLoad({}, false, {});
     return "A fast load of " + note->database +
            " that an earlier run did not end was put back: " + done;
+}
+
+std::shared_ptr<dest::RunClaim> TransferPage::HoldRun() {
+    if (std::shared_ptr<dest::RunClaim> held = claim_.lock()) return held;
+    auto claim = std::make_shared<dest::RunClaim>(database_);
+    claim_ = claim;
+    return claim;
 }
 
 void TransferPage::FillTransferLists() {

@@ -26,6 +26,7 @@ namespace dorvask {
 namespace dest {
 class BulkLoad;
 class Database;
+class RunClaim;
 class Transaction;
 class Query;
 class RowSink;
@@ -206,6 +207,10 @@ class TransferPage {
     // returns what it says of it, empty when nothing was recorded. Raises, naming the database
     // and how to put it back by hand, when it cannot.
     std::string RestoreInterruptedFastLoad();
+    // Claims the page's database for the run under way (see dest::RunClaim), or shares the
+    // claim this page holds already: the claim lasts while any holder lives. Raises
+    // dest::RunClaimedError when another run holds the database.
+    std::shared_ptr<dest::RunClaim> HoldRun();
     // Where error files go; the current directory when empty.
     std::function<std::filesystem::path()> ErrorDirectory;
     // The report advises as the window does (the Tables page's Code page column), not as the
@@ -299,6 +304,7 @@ class TransferPage {
     TransferCounts counts_;
     std::chrono::steady_clock::time_point progress_start_, rate_shown_;
     std::unique_ptr<dest::BulkLoad> bulk_;
+    std::weak_ptr<dest::RunClaim> claim_;
 };
 
 }  // namespace dorvask

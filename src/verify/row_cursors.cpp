@@ -62,7 +62,8 @@ std::optional<SourceRecord> SourceCursor::Next() {
     return record;
 }
 
-DestinationCursor::DestinationCursor(dest::Query& query, const std::string& table, int fields)
+DestinationCursor::DestinationCursor(dest::Query& query, const std::string& table, int fields,
+                                     const std::vector<int>& order_by)
     : query_(query) {
     dest::ListDestinationFields(query_, table, columns_);
     if (static_cast<int>(columns_.size()) < fields) {
@@ -74,8 +75,14 @@ DestinationCursor::DestinationCursor(dest::Query& query, const std::string& tabl
     std::string select;
     for (const std::string& c : columns_)
         select += (select.empty() ? "select " : ", ") + QuoteIdentifier(c);
+    std::string order;
+    for (int k : order_by) {
+        if (k >= 0 && k < fields)
+            order += (order.empty() ? " order by " : ", ") +
+                     QuoteIdentifier(columns_[static_cast<std::size_t>(k)]);
+    }
     query_.Close();
-    query_.SetText(select + " from " + SafeTableName(table));
+    query_.SetText(select + " from " + SafeTableName(table) + order);
     query_.Execute();
 }
 

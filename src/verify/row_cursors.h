@@ -47,8 +47,10 @@ class SourceCursor {
 
 class DestinationCursor {
   public:
-    // Selects the table's first `fields` columns, in order.
-    DestinationCursor(dest::Query& query, const std::string& table, int fields);
+    // Selects the table's first `fields` columns, in order; ordered by the columns at
+    // `order_by` (positions) when given, else as the database keeps the rows.
+    DestinationCursor(dest::Query& query, const std::string& table, int fields,
+                      const std::vector<int>& order_by = {});
     ~DestinationCursor();
     DestinationCursor(const DestinationCursor&) = delete;
     DestinationCursor& operator=(const DestinationCursor&) = delete;

@@ -24,11 +24,12 @@ bool KeysArrived(const source::SourceTable& table, const std::vector<int>& keys,
 
 // The records paired with the destination rows in the order both keep them.
 TableVerification VerifyInOrder(source::SourceTable& table, dest::Query& query,
-                                const std::string& destination_table,
-                                const VerifyOptions& options) {
+                                const std::string& destination_table, const VerifyOptions& options,
+                                bool by_key) {
     TableVerification result;
     const std::vector<int> keys = KeyFields(table);
-    DestinationCursor destination(query, destination_table, table.FieldCount());
+    DestinationCursor destination(query, destination_table, table.FieldCount(),
+                                  by_key ? keys : std::vector<int>{});
     SourceCursor source(table, options.bad_values_null);
 
     // The source records read but not yet paired, the first of them the current one. Only
@@ -108,9 +109,20 @@ TableVerification VerifyTable(source::SourceTable& table, dest::Query& query,
     // Text kept without a character set is in the source's code page when the connection
     // has none either, as the copy sent it.
     query.SourceCodePage = table.CodePage();
-    TableVerification result = HasPrimaryKey(table)
-                                   ? VerifyInOrder(table, query, destination_table, options)
-                                   : VerifyByValues(table, query, destination_table, options);
+    TableVerification result;
+    if (HasPrimaryKey(table)) {
+        result = VerifyInOrder(table, query, destination_table, options, false);
+        // A table emptied and filled again keeps its new rows where the old ones left room,
+        // not in the order they went in: then the rows are read again in key order, which
+        // is the source's for numbers and dates, and the better pairing counts.
+        if (!result.Intact()) {
+            TableVerification by_key =
+                VerifyInOrder(table, query, destination_table, options, true);
+            if (by_key.equal > result.equal) result = std::move(by_key);
+        }
+    } else {
+        result = VerifyByValues(table, query, destination_table, options);
+    }
     if (table.MissingMemo() && !options.missing_memos_null) {
         result.note = source::MissingMemoMessage(
             std::filesystem::path(table.MissingMemo()->file).stem().string(), table);

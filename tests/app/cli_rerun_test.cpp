@@ -250,6 +250,13 @@ TEST(MigrateRerun, ARunAfterAKilledFastLoadPutsTheDatabaseBackFirstAndSaysSo) {
         migrate.Wait();
     }
     ASSERT_FALSE(ReadDestination(run.dir / "d.fdb").forced_writes) << "killed during the load";
+    const std::vector<std::string> verify = {kCli,         "verify", "--source", run.src.string(),
+                                             "--database", "d.fdb"};
+    testkit::ProgramResult v = testkit::RunIn(run.dir.path(), verify);
+    EXPECT_EQ(v.status, 1) << "a load not put back is no finished migration\n" << v.out << v.err;
+    EXPECT_NE(v.out.find("was not put back: forced writes are off, the indexes "),
+              std::string::npos)
+        << v.out;
     // Without --bulk: forced writes that are off must not be taken for the user's choice.
     testkit::ProgramResult r = run.Migrate({"--commit-every", "10000"}, false);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -258,6 +265,8 @@ TEST(MigrateRerun, ARunAfterAKilledFastLoadPutsTheDatabaseBackFirstAndSaysSo) {
         << r.err;
     ExpectPutBack(run.dir / "d.fdb", "after the rerun");
     EXPECT_EQ(RowCount((run.dir / "d.fdb").string(), "T"), kManyRows);
+    v = testkit::RunIn(run.dir.path(), verify);
+    EXPECT_EQ(v.status, 0) << v.out << v.err;
 }
 
 TEST(MigrateRerun, AFileThatCannotBeReadIsAnErrorNamingIt) {

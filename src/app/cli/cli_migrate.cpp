@@ -23,6 +23,7 @@
 #include "app/cli/terminal_text.h"
 #include "app/cli/verify_command.h"
 #include "dest/operations.h"
+#include "dest/run_claim.h"
 #include "model/text.h"
 #include "shell/wizard.h"
 #include "source/codepage_check.h"
@@ -137,6 +138,10 @@ constexpr const char* kHelp =
     "status 2; a second one is not obeyed. A rerun with the same description file copies\n"
     "every table into the table it went to before, and first puts back a fast load that a\n"
     "killed run left.\n\n"
+    "One run at a time per database: a run claims the database before its script or copy\n"
+    "changes anything (in a table DORVASK$RUN of the program's own) and holds it to its end;\n"
+    "a second one says since when and from which host the first runs and ends with status 2\n"
+    "having changed nothing. A killed run's claim ends with its connection.\n\n"
     "Exit status: 0 every record arrived; 1 some records failed, a table was skipped, a\n"
     "script statement was refused or a warning means lost or altered data; 2 a table could\n"
     "not be copied or the migration stopped on an error (a database error ends it at once).\n";
@@ -388,6 +393,14 @@ int Migrate(const Args& args) {
 
     obey("before the tables were read");
     Press(w, host, "btnNext");  // Databases -> Tables
+    // One run at a time: the database is this run's before the script or the copy changes
+    // anything, until the run ends however it ends.
+    std::shared_ptr<dest::RunClaim> claim;
+    try {
+        claim = w.transfer.HoldRun();
+    } catch (const std::exception& e) {
+        throw Stop(e.what());
+    }
     if (auto list = args.Value("tables")) {
         std::vector<std::string> wanted = SplitList(*list);
         Grid& grid = w.tables.sgrTables;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app/cli/args.h"
@@ -21,6 +22,7 @@
 #include "source/codepage_choice.h"
 #include "source/dbase/code_pages.h"
 #include "source/desktop_engine.h"
+#include "verify/fast_load_check.h"
 #include "verify/table_verify.h"
 #include "verify/verify_plan.h"
 
@@ -61,7 +63,10 @@ constexpr const char* kHelp =
     "  --dialect N         SQL dialect 1, 2 or 3 (default 3)\n"
     "  --password-file F   the password from the first line of F; else DORVASK_PASSWORD,\n"
     "                      else the default administrator password setting\n\n"
-    "Exit status: 0 every row is equal, 1 some rows differ or are missing, 2 error.\n";
+    "A fast load the description file records and the database still shows (forced writes\n"
+    "off, indexes inactive: a migrate --bulk that was killed) is named, with status 1.\n\n"
+    "Exit status: 0 every row is equal, 1 some rows differ or are missing, or a fast load was\n"
+    "not put back, 2 error.\n";
 
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> out;
@@ -184,8 +189,12 @@ int VerifyMigration(const source::SourceEngine& engine, const source::SourceId& 
     if (not_copied > 0) out << "; " << not_copied << " tables not copied";
     if (errors > 0) out << "; " << errors << " tables could not be verified";
     out << "\n";
+    // Equal rows in a database still as a killed fast load left it are no finished migration.
+    const std::optional<std::string> fast_load =
+        verify::UnrestoredFastLoad(description_file, settings.database, query);
+    if (fast_load) out << *fast_load << "\n";
     if (errors > 0) return 2;
-    return intact == static_cast<int>(plan.size()) ? 0 : 1;
+    return intact == static_cast<int>(plan.size()) && !fast_load ? 0 : 1;
 }
 
 int RunVerify(const Words& words) {
