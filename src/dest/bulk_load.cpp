@@ -14,6 +14,7 @@
 #include "dest/database_error.h"
 #include "dest/fb_client.h"
 #include "dest/query.h"
+#include "dest/run_claim.h"
 #include "dest/settings.h"
 #include "dest/transaction.h"
 #include "model/identifiers.h"
@@ -59,24 +60,27 @@ void SetForcedWrites(const Database& database, bool on) {
     // The engine reopens the file for the switch, and the lock on the file can be refused
     // for a moment while its own threads still finish a write through the old handle.
     constexpr int kAttempts = 8;
-    for (int attempt = 1;; ++attempt) {
-        Database switcher;
-        try {
-            Attach(switcher, database.DBName, params, database.SQLDialect);
-            switcher.Close();
-            return;
-        } catch (const DatabaseError& e) {
-            const auto& codes = e.Codes();
-            const bool io_error =
-                std::find(codes.begin(), codes.end(), isc_io_error) != codes.end();
-            if (!io_error || attempt == kAttempts) {
-                throw DatabaseError(std::string("Cannot switch forced writes ") +
-                                    (on ? "on" : "off") + " for " + database.DBName + ": " +
-                                    e.what());
+    // This run's claim of the database lets go meanwhile and is taken again afterwards.
+    WithClaimsPaused(database.DBName, [&] {
+        for (int attempt = 1;; ++attempt) {
+            Database switcher;
+            try {
+                Attach(switcher, database.DBName, params, database.SQLDialect);
+                switcher.Close();
+                return;
+            } catch (const DatabaseError& e) {
+                const auto& codes = e.Codes();
+                const bool io_error =
+                    std::find(codes.begin(), codes.end(), isc_io_error) != codes.end();
+                if (!io_error || attempt == kAttempts) {
+                    throw DatabaseError(std::string("Cannot switch forced writes ") +
+                                        (on ? "on" : "off") + " for " + database.DBName + ": " +
+                                        e.what());
+                }
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt));
-    }
+    });
 }
 
 void SyncDatabaseFile(const Database& database) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -155,6 +157,16 @@ std::string SinceText(const std::string& started, const std::string& today) {
     return day == today ? time : day + " " + time;
 }
 
+// The claims this process holds, so that a switch of forced writes can let them go.
+std::mutex& ClaimsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::vector<RunClaim*>& Claims() {
+    static std::vector<RunClaim*> claims;
+    return claims;
+}
+
 RunClaim::RunClaim(const Database& like) : database_(std::make_unique<Database>()) {
     Database& db = *database_;
     db.DBName = like.DBName;
@@ -169,17 +181,7 @@ RunClaim::RunClaim(const Database& like) : database_(std::make_unique<Database>(
     }
     PrepareClaimTable(db);
     claim_ = std::make_unique<Transaction>(db);
-    try {
-        claim_->Start();
-        Query q(db, *claim_);
-        q.SetText(kTakeLock);
-        q.Params(0).SetInteger(static_cast<std::int64_t>(getpid()));
-        q.Execute();
-    } catch (const DatabaseError& e) {
-        claim_.reset();
-        if (Conflict(e)) throw Claimed(db);
-        throw;
-    }
+    Lock();
     Committed(db, [](Query& q) {
         q.SetText(kTellHolder);
         q.Params(0).SetText(LocalTimeNow());
@@ -187,9 +189,77 @@ RunClaim::RunClaim(const Database& like) : database_(std::make_unique<Database>(
         q.Params(2).SetInteger(static_cast<std::int64_t>(getpid()));
         q.Execute();
     });
+    const std::lock_guard<std::mutex> lock(ClaimsMutex());
+    Claims().push_back(this);
+}
+
+void RunClaim::Lock() {
+    Database& db = *database_;
+    try {
+        claim_->Start();
+        Query q(db, *claim_);
+        q.SetText(kTakeLock);
+        q.Params(0).SetInteger(static_cast<std::int64_t>(getpid()));
+        q.Execute();
+    } catch (const DatabaseError& e) {
+        if (claim_->Active()) claim_->Rollback();
+        if (Conflict(e)) throw Claimed(db);
+        throw;
+    }
+}
+
+void RunClaim::Pause() noexcept {
+    try {
+        if (claim_->Active()) claim_->Rollback();
+    } catch (const std::exception&) {
+        // Closing the connection below ends the lock all the same.
+    }
+    database_->Close();
+}
+
+void RunClaim::Resume() {
+    try {
+        database_->Open();
+    } catch (const DatabaseError& e) {
+        if (e.OpenElsewhere()) throw RunClaimedError(e.what());
+        throw;
+    }
+    Lock();
+}
+
+void WithClaimsPaused(const std::string& database, const std::function<void()>& step) {
+    std::vector<RunClaim*> paused;
+    {
+        const std::lock_guard<std::mutex> lock(ClaimsMutex());
+        for (RunClaim* claim : Claims()) {
+            if (claim->database_->DBName == database && claim->database_->Connected())
+                paused.push_back(claim);
+        }
+    }
+    for (RunClaim* claim : paused)
+        claim->Pause();
+    std::exception_ptr failed;
+    try {
+        step();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    for (RunClaim* claim : paused) {
+        try {
+            claim->Resume();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
 }
 
 RunClaim::~RunClaim() {
+    {
+        const std::lock_guard<std::mutex> lock(ClaimsMutex());
+        auto& claims = Claims();
+        claims.erase(std::remove(claims.begin(), claims.end(), this), claims.end());
+    }
     try {
         if (claim_ && claim_->Active()) claim_->Rollback();
     } catch (const std::exception&) {

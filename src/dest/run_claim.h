@@ -5,6 +5,7 @@
 // wait), and the lock dies with the connection, so a killed run never blocks the next one.
 // The server and the embedded engine keep such a lock alike.
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,9 +42,20 @@ class RunClaim {
     RunClaim& operator=(const RunClaim&) = delete;
 
   private:
+    friend void WithClaimsPaused(const std::string& database, const std::function<void()>& step);
+    void Lock();
+    void Pause() noexcept;
+    void Resume();
+
     std::unique_ptr<Database> database_;
     std::unique_ptr<Transaction> claim_;
 };
+
+// Runs `step` with this process's claims of `database` (by name) let go and taken again
+// afterwards: the engine reopens the file to switch forced writes, which an attachment
+// left open meanwhile can make fail. Raises RunClaimedError when another run took the
+// database in between (after the step), or the step's own error.
+void WithClaimsPaused(const std::string& database, const std::function<void()>& step);
 
 // "since HH:MM" of a holder's start kept as "YYYY-MM-DD HH:MM:SS": the date too when it is
 // not `today` ("YYYY-MM-DD"), nothing usable when the text is not such a time.

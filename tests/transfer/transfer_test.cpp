@@ -12,6 +12,7 @@
 
 #include "descfile/description.h"
 #include "dest/database_error.h"
+#include "dest/run_claim.h"
 #include "model/types.h"
 #include "source/paradox/px_format.h"
 #include "testkit/dbase_writer.h"
@@ -875,6 +876,8 @@ TEST(Transfer, ADatabaseErrorStopsTheCopyAtOnce) {
         m.ToCreating();
         m.Execute();
         m.w().transfer.batch_rows = f.batch_rows;
+        // The run's claim of the database is taken before the statements counted.
+        const auto claim = m.w().transfer.HoldRun();
         NoFault no_fault;
         FailExecutionsAfter(f.executions);
         TransferCounts c = m.Transfer("T.DB");
@@ -898,6 +901,7 @@ TEST(Transfer, AFastLoadEndedByADatabaseErrorStillPutsTheDatabaseBack) {
     m.Execute();
     m.w().transfer.chkFastLoad.Checked = true;
     m.w().transfer.batch_rows = 1;  // row by row: the 31st send is a row's
+    const auto claim = m.w().transfer.HoldRun();  // taken before the statements counted
     NoFault no_fault;
     FailExecutionsAfter(30, 1);  // past the emptying and the load's own statements
     TransferCounts c = m.Transfer("T.DB");
