@@ -215,15 +215,15 @@ std::string TransferPage::RestoreInterruptedFastLoad() {
         return "A fast load recorded in " + file.string() + " for " + note->database +
                " is forgotten: that database no longer exists";
     }
+    // Reached by the run's own name for it, the name its claim goes by.
     dest::Database target;
-    target.DBName = note->database;
+    target.DBName = database_.DBName;
     target.DBParams = database_.DBParams;
     target.SQLDialect = database_.SQLDialect;
     // A load that another live run holds is that run's to put back.
     std::shared_ptr<dest::RunClaim> claim;
     try {
-        claim = note->database == database_.DBName ? HoldRun()
-                                                   : std::make_shared<dest::RunClaim>(target);
+        claim = HoldRun();
     } catch (const dest::RunClaimedError& e) {
         return "A fast load recorded in " + file.string() + " for " + note->database +
                " was left as it is: " + e.what();

@@ -1,6 +1,5 @@
 #include "verify/fast_load_check.h"
 
-#include <system_error>
 #include <vector>
 
 #include "descfile/description.h"
@@ -8,20 +7,6 @@
 #include "dest/settings.h"
 
 namespace dorvask::verify {
-
-namespace {
-
-// A file on this machine is the same database under a relative and an absolute name.
-bool SameDatabase(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    if (dest::IsServerDatabase(a) || dest::IsServerDatabase(b)) return false;
-    std::error_code ea, eb;
-    const auto pa = std::filesystem::weakly_canonical(a, ea);
-    const auto pb = std::filesystem::weakly_canonical(b, eb);
-    return !ea && !eb && pa == pb;
-}
-
-}  // namespace
 
 std::optional<std::string> UnrestoredFastLoad(const std::filesystem::path& description_file,
                                               const std::string& database, dest::Query& query) {
@@ -31,7 +16,7 @@ std::optional<std::string> UnrestoredFastLoad(const std::filesystem::path& descr
     } catch (const std::exception&) {
         return std::nullopt;  // no readable description file, no record of a load
     }
-    if (!note || !SameDatabase(note->database, database)) return std::nullopt;
+    if (!note || !dest::SameDatabase(note->database, database)) return std::nullopt;
     bool forced_writes_off = false;
     if (note->forced_writes_off) {
         query.SetText("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
