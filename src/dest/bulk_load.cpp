@@ -60,8 +60,7 @@ void SetForcedWrites(const Database& database, bool on) {
     // The engine reopens the file for the switch, and the lock on the file can be refused
     // for a moment while its own threads still finish a write through the old handle.
     constexpr int kAttempts = 8;
-    // This run's claim of the database lets go meanwhile and is taken again afterwards.
-    WithClaimsPaused(database.DBName, [&] {
+    const auto attempts = [&] {
         for (int attempt = 1;; ++attempt) {
             Database switcher;
             try {
@@ -80,7 +79,16 @@ void SetForcedWrites(const Database& database, bool on) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt));
         }
-    });
+    };
+    // A server switches with other attachments open, as it does for gfix on a live database,
+    // so the run's claim stays. The engine in this process failed to read its reopened file
+    // with another attachment of ours open: there the claim lets go for the moment of the
+    // switch and is taken again afterwards.
+    if (IsServerDatabase(database.DBName)) {
+        attempts();
+    } else {
+        WithClaimsPaused(database.DBName, attempts);
+    }
 }
 
 void SyncDatabaseFile(const Database& database) {

@@ -77,8 +77,11 @@ TEST_F(OneRunAtATime, ASecondRunIntoAServerDatabaseStopsBeforeChangingAnything) 
         bool same_folder;  // the second run shares the first one's description file
     };
     for (const Case& c : {
-             Case{"two folders, two jobs", {"--jobs", "2"}, {}, false},
-             Case{"--bulk, one description file", {"--bulk"}, {"--bulk"}, true},
+             Case{"two folders, two jobs", {"--jobs", "2", "--commit-every", "1"}, {}, false},
+             Case{"--bulk, one description file",
+                  {"--bulk", "--commit-every", "1"},
+                  {"--bulk"},
+                  true},
          }) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> first = Args(c.first);
@@ -86,8 +89,8 @@ TEST_F(OneRunAtATime, ASecondRunIntoAServerDatabaseStopsBeforeChangingAnything) 
         testkit::RunningProgram running(run_.dir.path(), first);
         // Held still while it copies, so that the second run surely meets it.
         ASSERT_TRUE(Await([&] {
-            return c.same_folder ? ReadFastLoad(run_.dir / "migrate.ini").has_value()
-                                 : RowsSoFar(database_) > 0;
+            return RowsSoFar(database_) > 0 &&
+                   (!c.same_folder || ReadFastLoad(run_.dir / "migrate.ini").has_value());
         })) << running.Err();
         running.Signal(SIGSTOP);
         const std::int64_t rows_before = RowsSoFar(database_);
