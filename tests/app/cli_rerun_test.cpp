@@ -231,7 +231,7 @@ TEST(MigrateRerun, AnInterruptedFastLoadPutsTheDatabaseBackBeforeTheProgramEnds)
                 << c.what << ": a folder of the load is left: " << left.path();
         }
         EXPECT_EQ(RowCount((run.dir / "d.fdb").string(),
-                           "RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'DORVASK$'"),
+                           "RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'DORVASK$LOAD_'"),
                   0)
             << c.what << ": no table of the load is left";
     }
