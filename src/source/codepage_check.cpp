@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "model/text.h"
 #include "source/codepage_detect.h"
 #include "source/dbase/code_pages.h"
 
@@ -88,6 +89,20 @@ bool Plausible(const std::vector<char32_t>& word) {
     return script != Script::Latin || word.size() < 4 || 2 * accented <= word.size();
 }
 
+bool CyrillicVowel(char32_t c) {
+    static const std::u32string vowels = U"аеёиоуыэюяіїєАЕЁИОУЫЭЮЯІЇЄ";
+    return vowels.find(c) != std::u32string::npos;
+}
+
+// Belarusian ў follows a vowel (or starts a word after one): after a consonant it is a
+// Ukrainian і or Ї of a DOS page read as 866.
+bool ShortUAfterConsonant(const std::vector<char32_t>& word) {
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        if ((word[i] == 0x45E || word[i] == 0x40E) && !CyrillicVowel(word[i - 1])) return true;
+    }
+    return false;
+}
+
 bool IsWordByte(unsigned char b) {
     return b >= 0x80 || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
@@ -118,7 +133,8 @@ double Share(const std::vector<std::string>& words, const std::string& codepage)
     if (static_cast<int>(words.size()) < kMinWords) return -1;
     std::size_t plausible = 0;
     for (const std::string& w : words) {
-        if (Plausible(CodePoints(DecodeToUtf8(w, codepage)))) ++plausible;
+        const std::vector<char32_t> letters = CodePoints(DecodeToUtf8(w, codepage));
+        if (Plausible(letters) && !ShortUAfterConsonant(letters)) ++plausible;
     }
     return static_cast<double>(plausible) / static_cast<double>(words.size());
 }
@@ -177,10 +193,29 @@ bool ReadAlike(const std::string& text, const std::string& a, const std::string&
 // are of small letters, so it is shown the text in small letters: capitals, as DOS programs
 // kept names, would otherwise read as another page's small letters (cp1251 capitals are
 // KOI8-R's small letters).
+// The page of the same letters the library knows, for a page it does not: it is asked about
+// the text as that page would hold it.
+const char* KnownSibling(const std::string& page) {
+    if (page == "CP1125") return "CP866";
+    if (page == "KOI8-U") return "KOI8-R";
+    if (page == "CP857") return "CP1254";
+    if (page == "CP437" || page == "CP850") return "CP1252";
+    return nullptr;
+}
+
 bool LibraryConfirms(const std::string& text, const std::string& codepage) {
+    if (const char* sibling = KnownSibling(codepage)) {
+        const std::string as_sibling =
+            text::Convert(DecodeToUtf8(text, codepage), "UTF-8", sibling);
+        return LibraryConfirms(as_sibling, sibling);
+    }
     std::string small = Lowered(text, codepage);
     std::string named = UchardetCodePage(small);
-    return !named.empty() && ReadAlike(small, named, codepage);
+    if (!named.empty() && ReadAlike(small, named, codepage)) return true;
+    // Small letters only can read to it as another script's bytes (UTF-8): the text as kept
+    // has its say too.
+    named = UchardetCodePage(text);
+    return !named.empty() && ReadAlike(text, named, codepage);
 }
 
 std::string Joined(const std::vector<std::string>& samples) {
@@ -227,6 +262,18 @@ class Readings {
     bool Confirms(const std::string& page) const { return LibraryConfirms(text_, page); }
     double ShareOf(const std::string& page) const { return Share(words_, page); }
 
+    // How much more plausibly `page` reads than `claimed` on the words the two read apart:
+    // pages that share most letters (866 and 1125 differ in і, ї, є and ґ alone) differ on
+    // few words, which the shares of all words would drown. 0 when too few words differ.
+    double LeadOnDifferingWords(const std::string& page, const std::string& claimed) const {
+        std::vector<std::string> differing;
+        for (const std::string& w : words_) {
+            if (!ReadAlike(w, page, claimed)) differing.push_back(w);
+        }
+        if (static_cast<int>(differing.size()) < kMinWords) return 0;
+        return Share(differing, page) - Share(differing, claimed);
+    }
+
     // The most plausible reading the library confirms, or with `confirmed` false any.
     const Reading* Best(bool confirmed) const {
         const Reading* best = nullptr;
@@ -268,7 +315,9 @@ std::string BetterCodePage(const std::vector<std::string>& samples, const std::s
     if (const Reading* best = readings.Best(true)) return best->page;
     // Without the library's word, only a reading much better than the claim's is named.
     const Reading* best = readings.Best(false);
-    if (best != nullptr && best->share > claimed_share + kMargin) return best->page;
+    if (best != nullptr && (best->share > claimed_share + kMargin ||
+                            readings.LeadOnDifferingWords(best->page, claimed) > kMargin))
+        return best->page;
     return {};
 }
 
@@ -298,7 +347,7 @@ std::string CodePageShortName(const std::string& codepage) {
 namespace {
 
 std::string DoubtText(const std::string& table, const std::string& claimed,
-                          const std::string& likely) {
+                      const std::string& likely) {
     return table + ": the header says code page " + CodePageShortName(claimed) +
            ", the text looks like " + CodePageShortName(likely);
 }
@@ -308,8 +357,8 @@ std::string DoubtText(const std::string& table, const std::string& claimed,
 std::string CodePageWarning(const std::string& table, const std::string& claimed,
                             const std::string& likely) {
     const std::string page = CodePageShortName(likely);
-    return DoubtText(table, claimed, likely) + "; use --codepage " + page + " (or " + table +
-           ":" + page + ")";
+    return DoubtText(table, claimed, likely) + "; use --codepage " + page + " (or " + table + ":" +
+           page + ")";
 }
 
 std::string WindowWarningText(const SourceWarning& warning, const std::string& table,
