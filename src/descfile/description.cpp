@@ -315,6 +315,7 @@ void ReadInit(const std::filesystem::path& file, InitTexts& texts) {
         texts.CharSet.clear();
     }
     texts.CodePage = text::Cp1251ToUtf8(ini.ReadString(kCodePages, kSourceCodePage, ""));
+    texts.DatabaseCodePage = text::Cp1251ToUtf8(ini.ReadString(kCodePages, "Database", ""));
     texts.TableCodePages.clear();
     // "TableN=NAME.DB=choice", the list ending at its first empty or missing entry.
     int k = 0;
@@ -436,8 +437,10 @@ std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const Init
     WriteInitText(write, "Database", texts.Database, clear_exact);
     WriteInitText(write, "CharSet", texts.CharSet, clear_exact);
     // Written once a code page was chosen; a cleared choice is kept as an empty value.
-    if (!texts.CodePage.empty() || !texts.TableCodePages.empty()) {
+    if (!texts.CodePage.empty() || !texts.TableCodePages.empty() ||
+        !texts.DatabaseCodePage.empty()) {
         write(kCodePages, kSourceCodePage, text::Utf8ToCp1251(texts.CodePage));
+        write(kCodePages, "Database", text::Utf8ToCp1251(texts.DatabaseCodePage));
         int k = 0;
         for (const auto& [table, choice] : texts.TableCodePages) {
             write(kCodePages, "Table" + std::to_string(k++),

@@ -41,6 +41,8 @@ struct InitTexts {
     std::string CharSet;
     std::string CodePage = {};                               // empty: the headers' own
     std::map<std::string, std::string> TableCodePages = {};  // table name to choice
+    // The code page of a database without character sets ("Database"); empty: the default.
+    std::string DatabaseCodePage = {};
     std::vector<RecordedDestination> Destinations = {};
     // The source the destinations were recorded for ("dir:" + directory or "alias:" + alias,
     // UTF-8), kept as the Destinations section's "Source"; empty in files of older programs.

@@ -110,7 +110,6 @@ const std::vector<std::optional<std::string>>& BatchInsert::Send() {
         }
         if (block != nullptr) {
             try {
-                block->SourceCodePage = single_.SourceCodePage;
                 block->Execute(std::span<const ParamValue>(
                     values_.data(),
                     static_cast<std::size_t>(rows) * static_cast<std::size_t>(width_)));

@@ -126,9 +126,10 @@ void Database::Close() {
     unicode_ = false;
 }
 
-std::string Database::CodePageWithoutCharset(const std::string& source_code_page) const {
+std::string Database::CodePageWithoutCharset() const {
+    if (!TextCodePage.empty()) return TextCodePage;
     if (!code_page_.empty()) return code_page_;
-    return unicode_ ? std::string() : source_code_page;
+    return unicode_ ? std::string() : std::string("CP1251");
 }
 
 void Database::CreateDatabase() {

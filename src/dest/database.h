@@ -28,6 +28,9 @@ class Database {
     // the password: never log or write them.
     std::vector<std::string> DBParams;
     int SQLDialect = 3;
+    // The code page (iconv name) every text of a column without a character set is kept in,
+    // whichever table it came from; empty: see CodePageWithoutCharset.
+    std::string TextCodePage;
 
     // Attaches with DBParams as the database parameter block; nothing when connected.
     // When the database's own dialect is lower than SQLDialect, SQLDialect follows it.
@@ -44,10 +47,11 @@ class Database {
     // The code page (iconv name) statement texts are sent in; empty: UTF-8 as it is.
     const std::string& CodePage() const { return code_page_; }
     // The code page of text in a column without a character set (NONE, OCTETS), where the
-    // server keeps the bytes it is sent: the connection's code page, UTF-8 (empty) for a
-    // UTF8 connection, and for a connection without a character set the code page the
-    // values came from (`source_code_page`; empty: UTF-8).
-    std::string CodePageWithoutCharset(const std::string& source_code_page) const;
+    // server keeps the bytes it is sent, for writing and reading alike: TextCodePage when
+    // given, else the connection's code page, UTF-8 (empty) for a UTF8 connection, and
+    // CP1251 for a connection without a character set. One page for every table, so any
+    // client reads all of them the same way.
+    std::string CodePageWithoutCharset() const;
     Firebird::IAttachment* Attachment() const { return attachment_; }
 
   private:

@@ -327,7 +327,7 @@ const std::pair<std::string, unsigned>& ExternalFileLoad::Charset(unsigned id) {
 }
 
 void ExternalFileLoad::Prepare(int rows) {
-    const std::string bare = single_.database_->CodePageWithoutCharset(single_.SourceCodePage);
+    const std::string bare = single_.database_->CodePageWithoutCharset();
     const std::string& connection = single_.database_->CodePage();
     const InputMessage& message = single_.Message();
     for (int r = 0; r < rows; ++r) {

@@ -259,6 +259,12 @@ InputMessage::Travel InputMessage::TravelOfValue(const ParamValue& v, unsigned p
     return TravelOf(v, bytes, d, 0, in_code_page, inline_blobs_);
 }
 
+bool InputMessage::KeepsBytes(int position) const {
+    if (position < 0 || static_cast<std::size_t>(position) >= declared_.size()) return false;
+    const Declared& d = declared_[static_cast<std::size_t>(position)];
+    return IsBare(d.type, d.charset);
+}
+
 void InputMessage::InlineBlobsUpTo(unsigned bytes) {
     inline_blobs_ = std::min(bytes, kMaxStringLength);
 }

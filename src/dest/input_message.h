@@ -49,6 +49,10 @@ class InputMessage {
                 declared_[static_cast<std::size_t>(position)].type == SQL_VARYING);
     }
 
+    // True when the statement declares the position as text or a blob without a character
+    // set (NONE, OCTETS): the server keeps the bytes it is sent.
+    bool KeepsBytes(int position) const;
+
     // The positions the statement declares, and how many of them are blobs.
     std::size_t Count() const { return declared_.size(); }
     std::size_t BlobCount() const {

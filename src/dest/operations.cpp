@@ -35,6 +35,7 @@ void SetDestinationParams(Database& database, const DestinationSettings& setting
     database.SQLDialect = settings.dialect;
     database.DBName = settings.database;
     database.DBParams = DestinationParamLines(settings);
+    database.TextCodePage = settings.text_codepage;
 }
 
 CheckResult CheckDestination(Database& database, const DestinationSettings& settings) {
@@ -77,6 +78,7 @@ CreateResult CreateDestination(Database& database, const DestinationSettings& se
     database.DBName = settings.database;
     database.SQLDialect = settings.dialect;
     database.DBParams = CreationClauseLines(settings);
+    database.TextCodePage = settings.text_codepage;
     database.CreateDatabase();
     return {true, "Database " + settings.database + " is created"};
 }

@@ -147,8 +147,8 @@ void Query::Execute(std::span<const ParamValue> values) {
     Firebird::IAttachment* attachment = database_->Attachment();
     Firebird::ITransaction* transaction = transaction_->Handle();
     State& s = *state_;
-    s.message.Fill(values, attachment, transaction,
-                   database_->CodePageWithoutCharset(SourceCodePage), database_->CodePage());
+    s.message.Fill(values, attachment, transaction, database_->CodePageWithoutCharset(),
+                   database_->CodePage());
     InputMessage& input = s.message;
     fb::Call([&](Status* status) {
         if (s.statement_type == isc_info_sql_stmt_select ||
@@ -210,14 +210,14 @@ std::string Query::FieldName(int index) const {
 
 std::string Query::FieldAsText(int index) const {
     CheckField(index);
-    const std::string code_page = database_->CodePageWithoutCharset(SourceCodePage);
+    const std::string code_page = database_->CodePageWithoutCharset();
     OutputRow::Source source{database_->Attachment(), transaction_->Handle(), code_page};
     return state_->row.AsText(static_cast<unsigned>(index), source);
 }
 
 std::int64_t Query::FieldAsInteger(int index) const {
     CheckField(index);
-    const std::string code_page = database_->CodePageWithoutCharset(SourceCodePage);
+    const std::string code_page = database_->CodePageWithoutCharset();
     OutputRow::Source source{database_->Attachment(), transaction_->Handle(), code_page};
     return state_->row.AsInteger(static_cast<unsigned>(index), source);
 }
@@ -257,6 +257,10 @@ Query::NumberParam Query::ParamNumber(int position) const {
             break;
     }
     return n;
+}
+
+bool Query::ParamKeepsBytes(int position) const {
+    return state_->message.KeepsBytes(position);
 }
 
 int Query::ParamIndex(std::string_view name) const {

@@ -61,11 +61,6 @@ class Query {
     Query& operator=(const Query&) = delete;
 
     bool ParamCheck = true;
-    // The code page (iconv name) the values' text came from, empty for UTF-8. A column
-    // without a character set keeps the bytes it is given; when the connection has no
-    // character set either, its text is sent and read in this code page, so such a database
-    // holds the source's own bytes.
-    std::string SourceCodePage;
 
     // Closes the open result; the statement stays prepared.
     void Close();
@@ -101,6 +96,9 @@ class Query {
         int places = 0;  // of an exact number
     };
     NumberParam ParamNumber(int position) const;
+    // True when the parameter's column has no character set (NONE, OCTETS): its text is kept
+    // in the database's code page (Database::CodePageWithoutCharset) as it is sent.
+    bool ParamKeepsBytes(int position) const;
     // The first position of the name (letter case of Latin letters ignored), -1 for none.
     int ParamIndex(std::string_view name) const;
     // Raises DatabaseError for a position beyond the statement's parameters.

@@ -15,7 +15,10 @@ struct DestinationSettings {
     std::string user = "SYSDBA";
     std::string password;
     std::string role;
-    std::string charset;    // connection and default character set; empty for none
+    std::string charset;  // connection and default character set; empty for none
+    // The one code page (iconv name) of every text in a column without a character set
+    // (NONE, OCTETS); empty: the connection's, and CP1251 for a connection without one.
+    std::string text_codepage = {};
     std::string page_size;  // as typed; empty leaves the server's default
     int dialect = 3;        // 1..3
 };

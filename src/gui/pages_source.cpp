@@ -75,9 +75,10 @@ QWidget* MakeDatabasesPage(Binder& b) {
     form->addWidget(b.Edit("fedtDestDatabase"), 0, 1, 1, 3);
     // Two settings a row: the window is small and each box is short.
     const std::pair<const char*, QWidget*> settings[] = {
-        {"lblUser", b.Edit("edtDUserName")},     {"lblPassword", b.Edit("edtDPassword")},
-        {"lblRole", b.Edit("edtDRole")},         {"lblCharSet", b.Combo("lbxDCharSet")},
-        {"lblPageSize", b.Combo("cbxPageSize")}, {"lblDialect", b.Spin("upDDialect")},
+        {"lblUser", b.Edit("edtDUserName")},       {"lblPassword", b.Edit("edtDPassword")},
+        {"lblRole", b.Edit("edtDRole")},           {"lblCharSet", b.Combo("lbxDCharSet")},
+        {"lblPageSize", b.Combo("cbxPageSize")},   {"lblDialect", b.Spin("upDDialect")},
+        {"lblDCodePage", b.Combo("cbxDCodePage")},
     };
     int i = 0;
     for (const auto& [label, field] : settings) {

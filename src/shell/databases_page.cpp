@@ -31,6 +31,7 @@ DatabasesPage::DatabasesPage() {
     lblDialect = MakeLabel("lblDialect", "Dialect");
     lblScript = MakeLabel("lblScript", "Select SQL Script");
     lblCodePage = MakeLabel("lblCodePage", "Code page");
+    lblDCodePage = MakeLabel("lblDCodePage", "Text code page");
 
     rbtnAlias = MakeRadio("rbtnAlias", "A&lias", "Source", true);
     rbtnDirectory = MakeRadio("rbtnDirectory", "&Directory", "Source", false);
@@ -72,6 +73,10 @@ DatabasesPage::DatabasesPage() {
         "GB18030", "GBK", "ISO8859_13", "ISO8859_2", "ISO8859_3", "ISO8859_4", "ISO8859_5",
         "ISO8859_6", "ISO8859_7", "ISO8859_8", "ISO8859_9", "KOI8R", "KOI8U", "TIS620", "WIN1255",
         "WIN1256", "WIN1257", "WIN1258"};
+    cbxDCodePage.Name = "cbxDCodePage";
+    cbxDCodePage.Hint = "Code page of all text in a database without character sets (NONE)";
+    cbxDCodePage.Items.assign(source::CodePageChoices().begin() + 1,
+                              source::CodePageChoices().end());
     cbxPageSize.Name = "cbxPageSize";
     cbxPageSize.Items = {"4096", "8192", "16384"};  // the page sizes Firebird 3 makes
 
@@ -103,6 +108,7 @@ dest::DestinationSettings DatabasesPage::Settings() const {
     s.password = edtDPassword.Text;
     s.role = edtDRole.Text;
     s.charset = lbxDCharSet.Text;
+    s.text_codepage = source::CodePageOfChoice(cbxDCodePage.Text);
     s.page_size = cbxPageSize.Text;
     s.dialect = upDDialect.Value();
     return s;

@@ -103,6 +103,7 @@ void Wizard::ReadInitTexts() {
     databases.cbxCodePage.Text =
         texts.CodePage.empty() ? std::string(source::kCodePageFromHeaders) : texts.CodePage;
     tables.CodePages = texts.TableCodePages;
+    databases.cbxDCodePage.Text = texts.DatabaseCodePage;
     recorded_names_.clear();
     for (const RecordedDestination& d : texts.Destinations)
         recorded_names_.emplace(d.source, d.destination);
@@ -127,6 +128,7 @@ InitTexts Wizard::CurrentInitTexts() const {
     if (databases.cbxCodePage.Text != source::kCodePageFromHeaders)
         texts.CodePage = databases.cbxCodePage.Text;
     texts.TableCodePages = tables.CodePages;
+    texts.DatabaseCodePage = databases.cbxDCodePage.Text;
     // The used tables' destinations, then those recorded before for the other tables.
     std::set<std::string> used;
     for (const TTableData& t : Tables) {

@@ -15,6 +15,7 @@ void Wizard::Register() {
              &d.dedtDatabaseName, &d.fedtINIfile, &d.fedtDestDatabase, &d.edtDUserName,
              &d.edtDPassword, &d.edtDRole, &d.lbxDCharSet, &d.cbxPageSize, &d.upDDialect,
              &d.btnDConnect, &d.btnCreateIBDatabase, &d.fedtSQLfile, &d.lblCodePage, &d.cbxCodePage,
+             &d.lblDCodePage, &d.cbxDCodePage,
              // Tables
              &tables.lblHint, &tables.sgrTables, &tables.imgChecked, &tables.btnCorrectTableData,
              &tables.cbxUpperCase, &tables.chkDefaultCharSet, &tables.chkServerDomains,
@@ -124,6 +125,7 @@ void Wizard::Register() {
     change_ = {
         {"cbxDatabaseAliases", nothing},
         {"cbxCodePage", nothing},
+        {"cbxDCodePage", nothing},
         {"dedtDatabaseName", nothing},
         {"fedtINIfile", [this] { fedtINIfileChange(); }},
         {"fedtSQLfile", [this] { fedtINIfileChange(); }},

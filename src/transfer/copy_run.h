@@ -53,6 +53,10 @@ struct CopyRun {
     // How each source field's column takes a number: the copy's value step sends a number
     // the column cannot hold as it is as the column's nearest value, and lists it.
     std::vector<dest::Query::NumberParam> number_of;
+    // The fields whose column has no character set, and the one code page the database keeps
+    // such text in (empty: UTF-8).
+    std::vector<bool> keeps_bytes;
+    std::string database_codepage;
     std::unique_ptr<dest::RowSink> sink;
     int rows_per_commit = 1;
     std::string buffer;  // the one buffer binary values pass through

@@ -310,12 +310,17 @@ void TransferPage::PrepareInsert(CopyRun& run) {
     run.param_of = ParameterPositions(fields_, run.t, run.field_count, columns);
     for (const std::string& line : query_.Lines())
         memReport.Lines.push_back(line);
-    query_.SourceCodePage = run.src->CodePage();
     query_.Prepare();
     run.number_of.clear();
     for (int k = 0; k < run.field_count; ++k)
         run.number_of.push_back(query_.ParamNumber(run.param_of[static_cast<std::size_t>(k)]));
     run.empty_text_for_null.assign(static_cast<std::size_t>(run.field_count), false);
+    run.keeps_bytes.assign(static_cast<std::size_t>(run.field_count), false);
+    for (int i = 0; i < run.field_count; ++i) {
+        run.keeps_bytes[static_cast<std::size_t>(i)] =
+            query_.ParamKeepsBytes(run.param_of[static_cast<std::size_t>(i)]);
+    }
+    run.database_codepage = database_.CodePageWithoutCharset();
     for (int k : run.keys.primary) {
         if (k < run.field_count && query_.ParamIsText(run.param_of[static_cast<std::size_t>(k)]))
             run.empty_text_for_null[static_cast<std::size_t>(k)] = true;
@@ -384,7 +389,6 @@ void TransferPage::CloseCopy(CopyRun& run) {
     ProgressBar1.Visible = false;
     lblRowsPerSecond.Caption.clear();
     query_.Close();
-    query_.SourceCodePage.clear();
     if (!counts_.fatal) {
         if (!run.error && !counts_.cancelled)
             copied_.insert(StoredName(SafeTableName(run.dest_table)));
@@ -442,6 +446,16 @@ void TransferPage::ReportCopy(const CopyRun& run, bool confirm) {
                           " and arrived as \"?\"; choose the table's own code page to keep them",
                       true);
     }
+    if (counts_.lacking_characters > 0) {
+        warnings_.Add(run.source_utf8,
+                      std::to_string(counts_.lacking_characters) +
+                          " characters of the values are not in the code page " +
+                          run.database_codepage +
+                          " the database keeps its text in (its columns have no character set) "
+                          "and arrived as \"?\"; choose a code page for the database that "
+                          "holds them",
+                      true);
+    }
     const std::vector<Warning> table_warnings = warnings_.For(run.source_utf8);
     if (!table_warnings.empty()) {
         memReport.Lines.emplace_back("Warnings:");
@@ -456,7 +470,8 @@ void TransferPage::ReportCopy(const CopyRun& run, bool confirm) {
     // A copy that lost anything says what, with the warning icon.
     const bool whole = !run.error && !counts_.cancelled && counts_.failed == 0 &&
                        counts_.emptied_values == 0 && counts_.changed_values == 0 &&
-                       counts_.lost_memo_values == 0 && counts_.replaced_characters == 0;
+                       counts_.lost_memo_values == 0 && counts_.replaced_characters == 0 &&
+                       counts_.lacking_characters == 0;
     if (whole) {
         host_.ShowMessage(totals);
     } else {

@@ -1,6 +1,7 @@
 // The copy's load step: every record of the source table read into the prepared INSERT,
 // committed by the copy's rule, each failed row told in its order with its reason.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -180,8 +181,24 @@ class PendingRows {
 
 // Reads the current record's values into the batch's next row. A damaged value goes as NULL
 // when `as_null` allows it, else its error ends the row.
-void SetRowValues(CopyRun& run, PendingRow& r, bool empty_str_to_null,
-                  std::int64_t& replaced_characters,
+// Text for a column without a character set is kept in the database's one code page: a
+// character that page lacks becomes "?" here, counted, rather than failing its row.
+void KeepInDatabaseCodePage(const CopyRun& run, int field, Value& v,
+                            std::int64_t& lacking_characters) {
+    if (v.kind != Value::Kind::Text || run.database_codepage.empty() ||
+        !run.keeps_bytes[static_cast<std::size_t>(field)])
+        return;
+    if (std::all_of(v.text.begin(), v.text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return;
+    const char* page = run.database_codepage.c_str();
+    const std::int64_t before = text::ReplacedCharacters();
+    const std::string kept = text::Convert(v.text, "UTF-8", page);
+    lacking_characters += text::ReplacedCharacters() - before;
+    v.text = text::Convert(kept, page, "UTF-8");
+}
+
+void SetRowValues(CopyRun& run, PendingRow& r, bool empty_str_to_null, TransferCounts& counts,
                   const std::function<bool(const std::string&)>& as_null) {
     source::SourceTable& src = *run.src;
     for (int i = 0; i < run.field_count; ++i) {
@@ -195,13 +212,14 @@ void SetRowValues(CopyRun& run, PendingRow& r, bool empty_str_to_null,
         try {
             const std::int64_t replaced = text::ReplacedCharacters();
             v = src.GetValue(i);
-            replaced_characters += text::ReplacedCharacters() - replaced;
+            counts.replaced_characters += text::ReplacedCharacters() - replaced;
         } catch (const source::ValueError& e) {
             if (is_key) r.key_cut = true;
             if (!as_null(e.what())) throw;
             r.nulled.push_back(e);
         }
         if (is_key && !r.key_cut) r.key.push_back(v);
+        KeepInDatabaseCodePage(run, i, v, counts.lacking_characters);
         const std::uint8_t type = src.Type(i);
         dest::Param p = run.sink->Params(param);
         if (v.IsNull()) {
@@ -281,7 +299,7 @@ void TransferPage::LoadRows(CopyRun& run) {
             }
             if (look) ShowProgress(row);
             r = &pending.Next(row);
-            SetRowValues(run, *r, empty_str_to_null, counts_.replaced_characters, as_null);
+            SetRowValues(run, *r, empty_str_to_null, counts_, as_null);
             batch.Add();
             r->in_batch = true;
             if (batch.Full()) send();

@@ -51,6 +51,9 @@ struct TransferCounts {
     // Characters of the values read that the table's code page does not define: each was
     // read as "?".
     std::int64_t replaced_characters = 0;
+    // Characters the database's code page lacks, for columns without a character set (see
+    // dest::Database::CodePageWithoutCharset): each arrived as "?".
+    std::int64_t lacking_characters = 0;
 };
 
 // What the copy does when a table's memo file is missing.

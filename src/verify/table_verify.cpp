@@ -106,9 +106,6 @@ TableVerification VerifyInOrder(source::SourceTable& table, dest::Query& query,
 TableVerification VerifyTable(source::SourceTable& table, dest::Query& query,
                               const std::string& destination_table, const VerifyOptions& options) {
     if (table.MissingMemo() && options.missing_memos_null) table.SetMissingMemosNull(true);
-    // Text kept without a character set is in the source's code page when the connection
-    // has none either, as the copy sent it.
-    query.SourceCodePage = table.CodePage();
     TableVerification result;
     if (HasPrimaryKey(table)) {
         result = VerifyInOrder(table, query, destination_table, options, false);

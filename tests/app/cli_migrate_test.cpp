@@ -26,6 +26,19 @@ namespace fs = std::filesystem;
 namespace px = source::paradox;
 using testkit::PxCell;
 
+// R.DB as DOS programs left it: a header that says 437 over names and text in 866. Its rows
+// are 1 "Петров" and 2 `second` (UTF-8).
+void WriteRussianUnder437(const fs::path& file, const std::string& second) {
+    auto in866 = [](const std::string& utf8) { return text::Convert(utf8, "UTF-8", "CP866"); };
+    testkit::PxTableSpec dos;
+    dos.codepage = 437;
+    dos.fields = {{in866("НОМЕР"), px::kLong}, {in866("ФИО"), px::kAlpha, 20}};
+    dos.key_fields = 1;
+    testkit::WriteParadoxTable(file, dos,
+                               {{PxCell::Int(1), PxCell::Text(in866("Петров"))},
+                                {PxCell::Int(2), PxCell::Text(in866(second))}});
+}
+
 TEST(MigrateCommand, ADamagedValueInTheFirstRecordCostsItsRowOrArrivesAsNull) {
     MigrateRun run;
     testkit::WriteFile(run.src / "T.SCH",
@@ -253,14 +266,7 @@ TEST(MigrateCommand, TablesThatCannotArriveWholeAreToldAndTheStatusSaysSo) {
         testkit::WriteParadoxTable(run.src / "L.DB", latin,
                                    {{PxCell::Int(1), PxCell::Text("Lisboa")},
                                     {PxCell::Int(2), PxCell::Text("San Jos\xE9")}});
-        testkit::PxTableSpec dos;
-        dos.codepage = 437;
-        auto in866 = [](const std::string& utf8) { return text::Convert(utf8, "UTF-8", "CP866"); };
-        dos.fields = {{in866("НОМЕР"), px::kLong}, {in866("ФИО"), px::kAlpha, 20}};
-        dos.key_fields = 1;
-        testkit::WriteParadoxTable(run.src / "R.DB", dos,
-                                   {{PxCell::Int(1), PxCell::Text(in866("Петров"))},
-                                    {PxCell::Int(2), PxCell::Text("42")}});
+        WriteRussianUnder437(run.src / "R.DB", "42");
         std::vector<std::string> options = c.options;
         if (options.empty() || options[0] != "--tables") {
             options.insert(options.end(), {"--tables", "M.DB"});
@@ -273,6 +279,102 @@ TEST(MigrateCommand, TablesThatCannotArriveWholeAreToldAndTheStatusSaysSo) {
         for (const std::string& part : c.in_err)
             EXPECT_NE(r.err.find(part), std::string::npos) << c.what << ": " << part << "\n"
                                                            << r.err;
+    }
+}
+
+// A DOS table whose header says 437 and holds 866: the code page given to migrate is the
+// wizard's choice, kept in the description file, so verify reads every table as the copy did.
+TEST(MigrateCommand, CodePagesGivenToMigrateAreKeptForVerify) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        const char* kept;  // in the description file
+    };
+    for (const Case& c : {Case{"one table", {"--codepage", "r.db:866"}, "Table0=R.DB=866"},
+                          Case{"the whole source", {"--codepage", "866"}, "Source=866"}}) {
+        SCOPED_TRACE(c.what);
+        MigrateRun run;
+        WriteRussianUnder437(run.src / "R.DB", "Сидорова");
+        std::vector<std::string> options = c.options;
+        options.emplace_back("--quiet");
+        testkit::ProgramResult r = run.Migrate(options);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(testkit::ReadFile(run.dir / "migrate.ini").find(c.kept), std::string::npos)
+            << testkit::ReadFile(run.dir / "migrate.ini");
+        r = testkit::RunIn(run.dir.path(), {kCli, "verify", "--source", run.src.string(),
+                                            "--database", (run.dir / "d.fdb").string()});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("1 tables: 2 rows equal, 0 different, 0 missing"), std::string::npos)
+            << r.out;
+    }
+    // A code page for a table the source lacks is refused, and nothing is copied.
+    MigrateRun run;
+    run.Table(1);
+    testkit::ProgramResult r = run.Migrate({"--codepage", "NOPE.DB:866"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--codepage NOPE.DB:866: the source has no table NOPE.DB"),
+              std::string::npos)
+        << r.err;
+}
+
+// A database without character sets keeps all its text in one code page, whatever page each
+// table was written in: 1251 unless the run names another. A character that page lacks
+// arrives as "?", counted and warned of; verify reads back in that page, so a table kept in
+// another one is a difference.
+TEST(MigrateCommand, ADatabaseWithoutCharacterSetsKeepsOneCodePage) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        const char* page;        // as the warning names it
+        bool reads_as_1251;      // a client reading the bytes as 1251 sees the text
+        const char* other_page;  // verify reading in this page finds differences
+    };
+    for (const Case& c :
+         {Case{"the default", {}, "CP1251", true, "866"},
+          Case{"a page the run names", {"--db-codepage", "866"}, "CP866", false, "1251"}}) {
+        SCOPED_TRACE(c.what);
+        MigrateRun run;
+        // The same names in a DOS table (866) and a Windows one (1251), and a Western table
+        // with a letter neither page has.
+        testkit::DbfWriter dos({0x03, 0x65, 0, {{"NAME", 'C', 20}}});
+        dos.Add({text::Convert("Петров", "UTF-8", "CP866")});
+        dos.Write(run.src / "DOS.DBF");
+        testkit::DbfWriter win({0x03, 0xC9, 0, {{"NAME", 'C', 20}}});
+        win.Add({text::Convert("Сидорова", "UTF-8", "CP1251")});
+        win.Write(run.src / "WIN.DBF");
+        testkit::DbfWriter west({0x03, 0x03, 0, {{"NAME", 'C', 20}}});
+        west.Add({text::Convert("Straße", "UTF-8", "CP1252")});
+        west.Write(run.src / "WEST.DBF");
+        std::vector<std::string> options = {"--charset", "NONE"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        testkit::ProgramResult r = run.Migrate(options);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("WEST.DBF: 1 characters of the values are not in the code page " +
+                             std::string(c.page) + " the database keeps its text in"),
+                  std::string::npos)
+            << r.out;
+        const std::string database = (run.dir / "d.fdb").string();
+        const std::vector<std::string> names = {
+            SelectColumn(database, "SELECT NAME FROM DOS").at(0),
+            SelectColumn(database, "SELECT NAME FROM WIN").at(0)};
+        if (c.reads_as_1251) {
+            EXPECT_EQ(names, (std::vector<std::string>{"Петров", "Сидорова"}));
+        } else {
+            EXPECT_NE(names[0], "Петров");
+            EXPECT_NE(names[1], "Сидорова");
+        }
+        // verify reads in the page the description file keeps: only the "?" differs.
+        const std::vector<std::string> verify = {
+            kCli, "verify", "--source", run.src.string(), "--database", database};
+        r = testkit::RunIn(run.dir.path(), verify);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("3 tables: 2 rows equal, 1 different, 0 missing"), std::string::npos)
+            << r.out;
+        // Read in another page, the tables kept in this one differ.
+        std::vector<std::string> other = verify;
+        other.insert(other.end(), {"--db-codepage", c.other_page});
+        r = testkit::RunIn(run.dir.path(), other);
+        EXPECT_NE(r.out.find("3 tables: 0 rows equal, 3 different"), std::string::npos) << r.out;
     }
 }
 

@@ -70,10 +70,8 @@ struct Session {
         }
         tr.Commit();
         tr.Start();
-        single.SourceCodePage = "CP1251";
         single.SetText("INSERT INTO " + table + "L (" + insert + ") VALUES (" + marks + ")");
         single.Prepare();
-        alone.SourceCodePage = "CP1251";
         alone.SetText("INSERT INTO " + table + "R (" + insert + ") VALUES (" + marks + ")");
         alone.Prepare();
     }

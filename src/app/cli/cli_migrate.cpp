@@ -57,6 +57,10 @@ constexpr const char* kHelp =
     "  --user U            \"User\" (default SYSDBA)\n"
     "  --role R            \"Role\"\n"
     "  --charset CS        \"Char. Set\" (default: the description file's, else WIN1251)\n"
+    "  --db-codepage CP    \"Text code page\": the one code page of all text in columns\n"
+    "                      without a character set (a NONE or OCTETS database); default\n"
+    "                      the description file's, else the connection's, else 1251. A\n"
+    "                      character it lacks arrives as \"?\", is counted and makes status 1\n"
     "  --page-size N       \"Page Size\" of a new database: 4096, 8192 or 16384\n"
     "  --dialect N         \"Dialect\" 1 to 3 (default 3)\n"
     "  --password-file F   \"Password\" from the first line of F; else DORVASK_PASSWORD, else\n"
@@ -246,6 +250,24 @@ struct Say {
     }
 };
 
+// Each --codepage TABLE.DB:CP goes into the table's Code page cell, as the person would type
+// it; a table the source lacks is an error, not a choice that quietly does nothing.
+void ChooseTableCodePages(Wizard& w, const std::map<std::string, std::string>& choices) {
+    for (const auto& [table, page] : choices) {
+        bool found = false;
+        for (std::int32_t t = 0; t < w.Tables.Count(); ++t) {
+            if (text::UpperLatin(w.Tables[t].SourceName.str()) != table) continue;
+            w.tables.sgrTables.SetCell(TablesPage::kCodePage, t + 1,
+                                       source::CodePageShortName(page));
+            found = true;
+        }
+        if (!found)
+            throw Stop("--codepage " + text::Cp1251ToUtf8(table) + ":" +
+                       source::CodePageShortName(page) + ": the source has no table " +
+                       text::Cp1251ToUtf8(table));
+    }
+}
+
 // A table whose rows the character set refused may have been read in the wrong code page:
 // the page its text looks like is named first, so the advice never keeps garbled text.
 void NameLikelyCodePages(const source::SourceEngine& engine, const Wizard& w,
@@ -297,8 +319,11 @@ int Migrate(const Args& args) {
     const int batch_rows = RowsOption(args, "batch");
     const bool bulk = args.Has("bulk");
 
-    // --codepage CP for every table, --codepage TABLE.DB:CP for one; repeatable.
-    source::DesktopEngine engine(CodePageOptions(args.Values("codepage")));
+    // --codepage CP for every table, --codepage TABLE.DB:CP for one; repeatable. They are the
+    // wizard's choices (the Databases page's for all, the Tables page's Code page column for
+    // one), so the description file keeps them and verify --ini reads as the copy did.
+    const source::OpenOptions codepages = CodePageOptions(args.Values("codepage"));
+    source::DesktopEngine engine;
     CliHost host(std::cerr);
     host.quiet = quiet;
     Wizard w(host, engine, DetectEnvironment());
@@ -320,6 +345,8 @@ int Migrate(const Args& args) {
     db.fedtINIfile.Text = std::filesystem::absolute(args.ValueOr("ini", "migrate.ini")).string();
     host.TakeErrors();  // what the start said of a description file this run does not use
     w.Fire("fedtINIfile", EventKind::Change);
+    if (!codepages.codepage.empty())
+        db.cbxCodePage.Text = source::CodePageShortName(codepages.codepage);
     // A description file that is no such file stops the run before anything is changed.
     if (std::vector<std::string> errors = host.TakeErrors(); !errors.empty())
         throw Stop(errors.front(), true);
@@ -337,6 +364,8 @@ int Migrate(const Args& args) {
     db.edtDUserName.Text = settings.user;
     db.edtDPassword.Text = settings.password;
     db.edtDRole.Text = settings.role;
+    if (const auto page = args.Value("db-codepage"))
+        db.cbxDCodePage.Text = source::CodePageShortName(DatabaseCodePage(*page));
     if (args.Has("charset")) {
         db.lbxDCharSet.Text = settings.charset;
     } else if (db.lbxDCharSet.Text.empty()) {
@@ -401,6 +430,7 @@ int Migrate(const Args& args) {
     } catch (const std::exception& e) {
         throw Stop(e.what());
     }
+    ChooseTableCodePages(w, codepages.table_codepages);
     if (auto list = args.Value("tables")) {
         std::vector<std::string> wanted = SplitList(*list);
         Grid& grid = w.tables.sgrTables;
@@ -628,6 +658,7 @@ int Migrate(const Args& args) {
         say << "\n";
         dest::DestinationSettings used = settings;
         used.charset = db.lbxDCharSet.Text;
+        used.text_codepage = db.Settings().text_codepage;
         // The source read as the copy read it, in the code pages the copy took.
         source::SourceId source = db.Source();
         source.codepages.table_codepages = source::TableCodePagesOfChoices(w.tables.CodePages);
@@ -649,9 +680,9 @@ int RunMigrate(const Words& words) {
           "verify", "bulk", "dry-run", "help"}) {
         specs.push_back({flag, false});
     }
-    for (const char* option :
-         {"source", "alias", "codepage", "tables", "ini", "sql", "prefix", "prefix-text", "name",
-          "suffix", "domain-per", "missing-memos", "bad-values", "jobs", "commit-every", "batch"}) {
+    for (const char* option : {"source", "alias", "codepage", "tables", "ini", "sql", "prefix",
+                               "prefix-text", "name", "suffix", "domain-per", "missing-memos",
+                               "bad-values", "jobs", "commit-every", "batch", "db-codepage"}) {
         specs.push_back({option, true});
     }
     Args args(words, specs);

@@ -60,6 +60,8 @@ constexpr const char* kHelp =
     "  --role R            SQL role\n"
     "  --charset CS        connection character set (default: the description file's,\n"
     "                      else WIN1251, as migrate)\n"
+    "  --db-codepage CP    the code page of text in columns without a character set, as\n"
+    "                      given to migrate (default: the description file's)\n"
     "  --dialect N         SQL dialect 1, 2 or 3 (default 3)\n"
     "  --password-file F   the password from the first line of F; else DORVASK_PASSWORD,\n"
     "                      else the default administrator password setting\n\n"
@@ -199,8 +201,8 @@ int VerifyMigration(const source::SourceEngine& engine, const source::SourceId& 
 
 int RunVerify(const Words& words) {
     std::vector<OptionSpec> specs = DestinationOptionSpecs();
-    for (const char* option :
-         {"source", "alias", "codepage", "tables", "ini", "missing-memos", "bad-values"})
+    for (const char* option : {"source", "alias", "codepage", "tables", "ini", "missing-memos",
+                               "bad-values", "db-codepage"})
         specs.push_back({option, true});
     specs.push_back({"help", false});
     Args args(words, specs);
@@ -220,6 +222,11 @@ int RunVerify(const Words& words) {
     for (const std::string& line : init.Ignored)
         std::cerr << "dorvask-cli verify: warning: " << TerminalText(line, true) << "\n";
     if (!args.Has("charset")) settings.charset = init.CharSet.empty() ? "WIN1251" : init.CharSet;
+    // Text without a character set is read back in the one code page the copy kept it in, so
+    // a table stored in another page is a difference.
+    const auto page = args.Value("db-codepage");
+    settings.text_codepage =
+        page ? DatabaseCodePage(*page) : source::CodePageOfChoice(init.DatabaseCodePage);
     // The same code-page overrides migrate took, per table included.
     source::DesktopEngine engine(CodePageOptions(args.Values("codepage")));
     source::SourceId source =

@@ -69,6 +69,14 @@ source::OpenOptions CodePageOptions(const std::vector<std::string>& values) {
     return options;
 }
 
+std::string DatabaseCodePage(const std::string& value) {
+    try {
+        return source::ResolveCodePage(value);
+    } catch (const source::SourceError& e) {
+        throw UsageError("--db-codepage " + value + ": " + e.what());
+    }
+}
+
 SourceCommand::SourceCommand(const Args& args, std::size_t positional_after) {
     std::vector<std::string> words = args.Positional();
     if (auto alias = args.Value("alias")) {

@@ -18,6 +18,8 @@ std::vector<OptionSpec> SourceOptions(std::vector<OptionSpec> own = {});
 // one table (its name as listed, in any letter case). Raises UsageError for a code page
 // nothing knows, or two for the same table.
 source::OpenOptions CodePageOptions(const std::vector<std::string>& values);
+// --db-codepage CP: the iconv name of a code page a table's text may be kept in.
+std::string DatabaseCodePage(const std::string& value);
 
 // A field's name as the table keeps it, for a person to read (UTF-8).
 std::string ShownName(const source::FieldDef& f);
