@@ -440,13 +440,13 @@ std::vector<std::string> WriteDescriptionKeys(const KeyWriter& write, const Init
     if (!texts.CodePage.empty() || !texts.TableCodePages.empty() ||
         !texts.DatabaseCodePage.empty()) {
         write(kCodePages, kSourceCodePage, text::Utf8ToCp1251(texts.CodePage));
-        write(kCodePages, "Database", text::Utf8ToCp1251(texts.DatabaseCodePage));
         int k = 0;
         for (const auto& [table, choice] : texts.TableCodePages) {
             write(kCodePages, "Table" + std::to_string(k++),
                   table + "=" + text::Utf8ToCp1251(choice));
         }
         write(kCodePages, "Table" + std::to_string(k), "");
+        write(kCodePages, "Database", text::Utf8ToCp1251(texts.DatabaseCodePage));
     }
     if (!destination_entries.empty()) {
         int used = 0, kept = 0;

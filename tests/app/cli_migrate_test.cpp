@@ -355,8 +355,8 @@ TEST(MigrateCommand, ADatabaseWithoutCharacterSetsKeepsOneCodePage) {
             << r.out;
         const std::string database = (run.dir / "d.fdb").string();
         const std::vector<std::string> names = {
-            SelectColumn(database, "SELECT NAME FROM DOS").at(0),
-            SelectColumn(database, "SELECT NAME FROM WIN").at(0)};
+            SelectColumn(database, "SELECT TRIM(NAME) FROM DOS").at(0),
+            SelectColumn(database, "SELECT TRIM(NAME) FROM WIN").at(0)};
         if (c.reads_as_1251) {
             EXPECT_EQ(names, (std::vector<std::string>{"Петров", "Сидорова"}));
         } else {

@@ -324,6 +324,7 @@ TEST(Description, CodePagesRoundTripInASectionOfTheirOwn) {
 
     m.init.CodePage = "1251 Windows Cyrillic";
     m.init.TableCodePages = {{"NOTE1251.DB", "1251"}, {"\xD0\x9A.DB", "866"}, {"GONE.DB", ""}};
+    m.init.DatabaseCodePage = "866 DOS Cyrillic";
     WriteDescription(dir / "chosen.ini", m.init, m.tables, m.fields, m.indexes);
     std::string file = ReadFile(dir / "chosen.ini");
     EXPECT_NE(file.find("[CodePages]\r\nSource=1251 Windows Cyrillic\r\nTable0=GONE.DB=\r\n"),
@@ -334,14 +335,17 @@ TEST(Description, CodePagesRoundTripInASectionOfTheirOwn) {
     EXPECT_EQ(back.CodePage, m.init.CodePage);
     EXPECT_EQ(back.TableCodePages, m.init.TableCodePages);
     EXPECT_EQ(back.CharSet, "WIN1251");
+    EXPECT_EQ(back.DatabaseCodePage, m.init.DatabaseCodePage);
 
     // A later save that clears the choices leaves them empty, not stale.
     m.init.CodePage.clear();
+    m.init.DatabaseCodePage.clear();
     for (auto& [table, choice] : m.init.TableCodePages)
         choice.clear();
     WriteDescription(dir / "chosen.ini", m.init, m.tables, m.fields, m.indexes);
     ReadInit(dir / "chosen.ini", back);
     EXPECT_EQ(back.CodePage, "");
+    EXPECT_EQ(back.DatabaseCodePage, "");
     for (const auto& [table, choice] : back.TableCodePages)
         EXPECT_EQ(choice, "") << table;
 }
