@@ -128,8 +128,10 @@ TEST(MigrateUntrusted, AnErrorFileOfAnAliasRunInTheSourceFolderIsNeverATable) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(SelectColumn((run.dir / "d.fdb").string(),
                            "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"),
-              (std::vector<std::string>{"NUMS", "NUMS2"}));
+                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                           "AND RDB$RELATION_NAME NOT STARTING WITH 'DORVASK$' ORDER BY 1"),
+              (std::vector<std::string>{"NUMS", "NUMS2"}))
+        << "the user's tables, beside the program's own";
 }
 
 }  // namespace

@@ -126,6 +126,7 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
 
     std::int64_t compared = 0;
     bool any_failed = false;
+    bool any_rounded = false;
     for (const verify::PlannedTable& t : plan) {
         const std::string table = text::Cp1251ToUtf8(t.source_name);
         SCOPED_TRACE(folder.path + "/" + table);
@@ -137,11 +138,15 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
         const verify::TableVerification r =
             verify::VerifyTable(*source_table, q, t.destination_name);
 
-        // Rows the error file lists, each with a reason of the expected list.
-        std::set<std::int64_t> failed;
+        // Rows the error file lists, each with a reason of the expected list; a number that
+        // arrived as its column's nearest value is listed there too, its row not failed.
+        std::set<std::int64_t> failed, rounded;
         std::istringstream errors(testkit::ReadFile(tmp / (t.destination_name + ".TXT")));
-        for (std::string line; std::getline(errors, line);)
-            failed.insert(std::stoll(line));
+        for (std::string line; std::getline(errors, line);) {
+            const bool is_rounding = line.find(" Value Rounded with Key: ") != std::string::npos;
+            (is_rounding ? rounded : failed).insert(std::stoll(line));
+        }
+        any_rounded = any_rounded || !rounded.empty();
         std::set<std::int64_t> expected;
         if (win1251) expected = RowsWin1251Lacks(*engine.OpenTable(source, t.source_name));
         for (const ExpectedFailure& e : folder.failures) {
@@ -165,23 +170,29 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
             }
         }
 
-        // Every other record arrived as the source has it.
+        // Every other record arrived as the source has it, or with the rounding it lists.
+        std::set<std::int64_t> rounded_seen;
         for (const verify::RowDifference& d : r.differences) {
+            if (d.rounded && rounded.count(d.row)) {
+                rounded_seen.insert(d.row);
+                continue;
+            }
             ADD_FAILURE() << "row " << d.row << " (key " << d.key << "), " << d.column
                           << ": source " << d.source << ", destination " << d.destination;
         }
-        EXPECT_EQ(r.different, 0);
+        EXPECT_EQ(rounded_seen, rounded) << "each rounding listed is one verify finds";
+        EXPECT_EQ(r.different, static_cast<std::int64_t>(rounded.size()));
         EXPECT_EQ(r.missing, static_cast<std::int64_t>(failed.size()));
         for (std::int64_t row : r.missing_rows)
             EXPECT_TRUE(failed.count(row)) << "row " << row << " is missing but did not fail";
-        EXPECT_EQ(r.equal + r.missing, r.source_rows);
-        EXPECT_EQ(r.destination_rows, r.equal);
+        EXPECT_EQ(r.equal + r.different + r.missing, r.source_rows);
+        EXPECT_EQ(r.destination_rows, r.equal + r.different);
         compared += r.equal;
     }
     q.Close();
     tr.Commit();
     db.Close();
-    EXPECT_EQ(status, !folder.not_copied.empty() ? 2 : any_failed ? 1 : 0) << out;
+    EXPECT_EQ(status, !folder.not_copied.empty() ? 2 : any_failed || any_rounded ? 1 : 0) << out;
     if (win1251 && any_failed) {
         EXPECT_NE(out.find("use --charset UTF8"), std::string::npos) << out;
     }
@@ -191,7 +202,7 @@ TEST_P(EndToEnd, EveryTableArrivesAsTheSourceHasIt) {
                                        "--database", database, "--ini",    (tmp / "m.ini").string(),
                                        "--charset",  "UTF8"};
     verify.insert(verify.end(), codepage_options.begin(), codepage_options.end());
-    EXPECT_EQ(RunProgram(verify, out), any_failed ? 1 : 0) << out;
+    EXPECT_EQ(RunProgram(verify, out), any_failed || any_rounded ? 1 : 0) << out;
     EXPECT_GT(compared, 0);
 }
 

@@ -423,10 +423,11 @@ int Migrate(const Args& args) {
     obey("before the tables were read");
     Press(w, host, "btnNext");  // Databases -> Tables
     // One run at a time: the database is this run's before the script or the copy changes
-    // anything, until the run ends however it ends.
+    // anything, until the run ends however it ends. A dry run changes nothing and may name a
+    // database that does not exist yet.
     std::shared_ptr<dest::RunClaim> claim;
     try {
-        claim = w.transfer.HoldRun();
+        if (!dry_run) claim = w.transfer.HoldRun();
     } catch (const std::exception& e) {
         throw Stop(e.what());
     }
