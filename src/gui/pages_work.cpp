@@ -107,6 +107,9 @@ QWidget* MakeCreatingPage(Binder& b) {
                                 layout::Row({b.Button("btnSaveSQLText"), b.Button("btnExecSQL")})},
                                0),
                  QObject::tr("SQL Text"));
+    QPlainTextEdit* check = b.Memo("memCheckData", true);
+    check->setReadOnly(true);  // a report of the values read, not an input
+    tabs->addTab(layout::Stack({check}, 0), QObject::tr("Check Data"));
     for (int i = 0; i < tabs->count(); ++i)
         tabs->widget(i)->layout()->setContentsMargins(4, 4, 4, 4);
     row->addWidget(tabs, 3);

@@ -215,6 +215,7 @@ CreatingPage::CreatingPage(TTableDataList& tables, TFieldDataList& fields, TInde
     btnClearScript = MakeButton("btnClearScript", "Clear Scrip&t", "Clear SQL script");
     memSQLText.Name = "memSQLText";
     memSQLText.Lines = {};
+    memCheckData.Name = "memCheckData";
     btnSaveSQLText = MakeButton("btnSaveSQLText", "Save S&QL", "Save SQL statement to file");
     btnExecSQL = MakeButton("btnExecSQL", "&Execute 1",
                             "Create Table according description from INI in current Directory");

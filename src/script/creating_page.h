@@ -43,6 +43,9 @@ class CreatingPage {
     // "SQL Text" tab
     Memo memSQLText;
     Button btnSaveSQLText, btnExecSQL;
+    // "Check Data" tab: what the copy would do with each table's values (records, damaged
+    // values, types widened, values rounded, code-page doubts), told before anything is written.
+    Memo memCheckData;
     // beside the tabs
     CheckList chkListSQL;
     Button btnGenerateAll, btnExecScript, btnExecuteSelectedSQLs;

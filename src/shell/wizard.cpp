@@ -332,6 +332,7 @@ void Wizard::btnNextClick() {
         case kFields: {
             WriteDomains(DescriptionFileName, Domains);
             PrepareCreating();
+            creating.memCheckData.Lines = PreflightLines(PreflightOfRun());
             HelpTopic = 105;
             break;
         }

@@ -40,8 +40,8 @@ void Wizard::Register() {
              &creating.chkCreateIndexes, &creating.chkCreateGenerators, &creating.lbxAliasTables,
              &creating.memSQL, &creating.btnSaveScript, &creating.btnLoadScript,
              &creating.btnClearScript, &creating.memSQLText, &creating.btnSaveSQLText,
-             &creating.btnExecSQL, &creating.chkListSQL, &creating.btnGenerateAll,
-             &creating.btnExecScript, &creating.btnExecuteSelectedSQLs,
+             &creating.btnExecSQL, &creating.memCheckData, &creating.chkListSQL,
+             &creating.btnGenerateAll, &creating.btnExecScript, &creating.btnExecuteSelectedSQLs,
              // Transfer
              &transfer.lblSourceTables, &transfer.lblDestination, &transfer.lblFieldNames,
              &transfer.lbxSTableNames, &transfer.lbxDTableNames, &transfer.sgrDataFields,

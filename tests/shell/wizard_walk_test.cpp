@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "descfile/ini_file.h"
@@ -88,6 +89,15 @@ TEST(WizardWalk, ToTheCreatingPageOverParadoxTables) {
     EXPECT_TRUE(creating_tables.Items[static_cast<std::size_t>(customer)].Checked);
     EXPECT_EQ(w.Get<CheckList>("clbxSDomains").Items.size(),
               static_cast<std::size_t>(w.Domains.Count()));
+    // What the copy would do with each table's values is told before anything is written.
+    const std::vector<std::string>& check = w.creating.memCheckData.Lines;
+    ASSERT_FALSE(check.empty());
+    for (const char* table : {"CUSTOMER.DB -> CUSTOMER: ", "ROMAN8.db -> ROMAN8: "}) {
+        EXPECT_TRUE(std::any_of(check.begin(), check.end(), [&](const std::string& l) {
+            return l.rfind(table, 0) == 0;
+        })) << table;
+    }
+    EXPECT_EQ(check.back().rfind("11 tables: ", 0), 0u) << check.back();
     IniFile ini(w.DescriptionFileName);
     EXPECT_EQ(ini.ReadString("Domains", "Domain0", ""),
               "\"D_AREA_CODE\",\"CHAR\",3,0,ftString,false,true,false");
