@@ -107,6 +107,7 @@ void BulkAgainstEngine(const Destination& d, const fs::path& source, double bare
     const Measure b =
         MigrateRow(d, source, "migrate --bulk (vs one transaction)", bare_off, {"--bulk"});
     Row("migrate --bulk, whole program", b.whole_rows_per_s, bare_off, 0);
+    ProfileRow(source, b.rows_per_s);
     // The engine copying the rows just loaded into the same empty table, as --bulk loads
     // them: one statement, forced writes off.
     BareResult engine = CopyInEngine(d.database, "BENCH", "BENCH2");
