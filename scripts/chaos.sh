@@ -160,12 +160,12 @@ for mode in "${modes[@]}"; do
     mkdir -p "$work/$mode"
     begun=$(date +%s%N)
     run_whole "$mode" --create
+    ms=$((($(date +%s%N) - begun) / 1000000))
     if [[ "$status" != 0 ]] || ! verify_equal "$mode"; then
         echo "chaos: the first whole migration ($mode) did not end equal (status $status):" >&2
         tail -n 20 "$work/$mode/migrate.log" "$work/$mode/verify.log" >&2 || true
         exit 1
     fi
-    ms=$((($(date +%s%N) - begun) / 1000000))
     length_ms[$mode]=$ms
     echo "chaos: a whole migration ($mode) takes $((ms / 1000)).$((ms % 1000 / 100)) s"
 done
@@ -189,8 +189,11 @@ while [[ $(date +%s) -lt $deadline ]] && [[ $cycles -eq 0 || $done_cycles -lt $c
     options=()
     if ((RANDOM % 2)); then options+=(--bulk); fi
     if ((RANDOM % 2)); then options+=(--jobs 2); fi
-    # A moment within the run's length, a little past it now and then.
-    delay_ms=$(((RANDOM * 32768 + RANDOM) % (${length_ms[$mode]} * 11 / 10 + 1)))
+    # A moment within the run's length, a little past it now and then: the length of this
+    # kind of run as last measured (--bulk and --jobs 2 end sooner), else of a plain one.
+    variant="$mode ${options[*]}"
+    length=${length_ms[$variant]:-${length_ms[$mode]}}
+    delay_ms=$(((RANDOM * 32768 + RANDOM) % (length * 11 / 10 + 1)))
 
     start_migrate "$mode" "${options[@]}"
     pid=$started
@@ -221,7 +224,9 @@ while [[ $(date +%s) -lt $deadline ]] && [[ $cycles -eq 0 || $done_cycles -lt $c
         *) bad="status $stopped after $kind" ;;
     esac
     if [[ -z "$bad" ]]; then
+        begun=$(date +%s%N)
         run_whole "$mode" "${options[@]}"
+        length_ms[$variant]=$((($(date +%s%N) - begun) / 1000000))
         if [[ "$status" != 0 ]]; then
             bad="the run after it ended with status $status"
         elif ! verify_equal "$mode"; then
