@@ -220,6 +220,9 @@ while [[ $(date +%s) -lt $deadline ]] && [[ $cycles -eq 0 || $done_cycles -lt $c
         *:hung) bad="the interrupted run did not end" ;;
         SIGKILL:137 | SIGKILL:0) ;;
         SIGKILL:*) bad="status $stopped after SIGKILL" ;;
+        # A signal that comes while the program is still starting, before it takes the
+        # signals as its own, ends it the system's way; it had changed nothing yet.
+        SIGINT:130 | SIGTERM:143) ;;
         *:0 | *:2) ;;
         *) bad="status $stopped after $kind" ;;
     esac
