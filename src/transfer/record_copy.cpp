@@ -311,15 +311,15 @@ void TransferPage::PrepareInsert(CopyRun& run) {
     for (const std::string& line : query_.Lines())
         memReport.Lines.push_back(line);
     query_.Prepare();
+    // How each field's column takes its value, asked of the prepared statement once.
     run.number_of.clear();
-    for (int k = 0; k < run.field_count; ++k)
-        run.number_of.push_back(query_.ParamNumber(run.param_of[static_cast<std::size_t>(k)]));
-    run.empty_text_for_null.assign(static_cast<std::size_t>(run.field_count), false);
-    run.keeps_bytes.assign(static_cast<std::size_t>(run.field_count), false);
-    for (int i = 0; i < run.field_count; ++i) {
-        run.keeps_bytes[static_cast<std::size_t>(i)] =
-            query_.ParamKeepsBytes(run.param_of[static_cast<std::size_t>(i)]);
+    run.keeps_bytes.clear();
+    for (int k = 0; k < run.field_count; ++k) {
+        const int param = run.param_of[static_cast<std::size_t>(k)];
+        run.number_of.push_back(query_.ParamNumber(param));
+        run.keeps_bytes.push_back(query_.ParamKeepsBytes(param));
     }
+    run.empty_text_for_null.assign(static_cast<std::size_t>(run.field_count), false);
     run.database_codepage = database_.CodePageWithoutCharset();
     for (int k : run.keys.primary) {
         if (k < run.field_count && query_.ParamIsText(run.param_of[static_cast<std::size_t>(k)]))
