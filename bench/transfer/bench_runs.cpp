@@ -80,6 +80,10 @@ Measure TimedMigrate(const fs::path& work, const fs::path& source, const std::st
     std::vector<std::string> argv = Migrate(work, source, database);
     argv.insert(argv.end(), extra.begin(), extra.end());
     Child c = Run(argv, work / "migrate.txt");
+    // A load the engine refused leaves the rows to go one by one: a figure of another path.
+    if (const auto at = c.output.find("The rows went one by one"); at != std::string::npos)
+        std::fprintf(stderr, "note: %s\n",
+                     c.output.substr(at, c.output.find('\n', at) - at).c_str());
     std::istringstream lines(c.output);
     std::string line;
     while (std::getline(lines, line)) {

@@ -435,6 +435,7 @@ void ExternalFileLoad::LoadSegment(const Segment& segment) {
     const std::vector<int>& rows = segment.Rows();
     if (rows.empty()) return;
     bool refused = false;  // the engine would not take the rows in one
+    std::string refusal;
     if (loading_) {
         try {
             // None: a shape too many, or one whose statement the engine would not prepare.
@@ -446,12 +447,13 @@ void ExternalFileLoad::LoadSegment(const Segment& segment) {
                 } catch (const DatabaseError& e) {
                     if (e.Fatal()) throw;
                     refused = true;
+                    refusal = e.what();
                 }
             }
         } catch (const DatabaseError& e) {
             if (e.Fatal()) throw;
-        } catch (const std::system_error&) {
-            loading_ = false;  // the folder or its file failed: no more loads
+        } catch (const std::system_error& e) {
+            StopLoading(e.what());  // the folder or its file failed: no more loads
         }
     }
     // A row the engine will not take is among them. Halves are loaded again, so each row
@@ -472,7 +474,7 @@ void ExternalFileLoad::LoadSegment(const Segment& segment) {
         any_failed = any_failed || outcomes_[static_cast<std::size_t>(r)].has_value();
     }
     // Every row went in alone: the engine refused the load, not a row.
-    if (refused && !any_failed) loading_ = false;
+    if (refused && !any_failed) StopLoading(refusal);
 }
 
 // The field of a column over a run of rows, of the room its longest text needs.
@@ -577,7 +579,7 @@ ExternalFileLoad::Loader* ExternalFileLoad::LoaderFor(const Segment& segment) {
         std::error_code ignored;
         std::filesystem::remove(loader->file, ignored);
         if (e.Fatal()) throw;
-        loading_ = false;  // the engine will not read files here: every row goes alone
+        StopLoading(e.what());  // the engine will not read files here: every row goes alone
         return nullptr;
     }
     Loader& made = *loaders_.emplace_back(std::move(loader));
@@ -696,14 +698,20 @@ void ExternalFileLoad::Insert(Loader& loader, const Segment& segment) {
     if (loaded != segment.Rows().size()) {
         // The engine read other records than these: nothing of it may stay, and the rows go
         // one by one from here on.
-        loading_ = false;
+        const std::string why = "The external file load read " + std::to_string(loaded) +
+                                " rows of " + std::to_string(segment.Rows().size());
+        StopLoading(why);
         Query undo(*single_.database_, *single_.transaction_);
         undo.ParamCheck = false;
         undo.SetText("ROLLBACK TO SAVEPOINT DORVASK_LOAD");
         undo.Execute();
-        throw DatabaseError("The external file load read " + std::to_string(loaded) + " rows of " +
-                            std::to_string(segment.Rows().size()));
+        throw DatabaseError(why);
     }
+}
+
+void ExternalFileLoad::StopLoading(const std::string& why) {
+    loading_ = false;
+    if (fallback_.empty()) fallback_ = why.empty() ? "the engine refused the load" : why;
 }
 
 void ExternalFileLoad::Finish() {

@@ -50,6 +50,7 @@ class ExternalFileLoad : public RowSink {
     // False once the engine would not load a file (no folder, not allowed, refused while
     // every row went in alone): the rows go one by one from then on.
     bool Loading() const { return loading_; }
+    std::string Fallback() const override { return fallback_; }
     // Rows the files carried, for the benchmark and the tests.
     std::int64_t RowsLoaded() const { return rows_loaded_; }
 
@@ -69,6 +70,7 @@ class ExternalFileLoad : public RowSink {
     void Insert(Loader& loader, const Segment& segment);
     void WriteFile(const Loader& loader, const Segment& segment);
     void SendAlone(int row);
+    void StopLoading(const std::string& why);
     void DropLeftovers();
     const std::pair<std::string, unsigned>& Charset(unsigned id);
     void Ddl(const std::string& statement);
@@ -80,6 +82,7 @@ class ExternalFileLoad : public RowSink {
     int capacity_ = 1;
     int size_ = 0;
     bool loading_ = true;
+    std::string fallback_;  // why the loads stopped
     std::int64_t rows_loaded_ = 0;
     std::int64_t serial_ = 0;             // of the last load
     std::vector<ParamValue> values_;      // the waiting rows' parameters, row after row

@@ -25,7 +25,7 @@ Room RoomOf(const ExternalField& f) {
         case ExternalType::kTime:
             return {4, 4};
         case ExternalType::kTimestamp:
-            return {8, 4};  // two 32-bit halves
+            return {8, 8};  // two 32-bit halves, placed as a 64-bit value is
         case ExternalType::kBoolean:
             return {1, 1};
     }

@@ -32,6 +32,9 @@ class RowSink {
     // Sends the waiting rows. The outcome of each, in order: nothing when it was inserted,
     // else why not. Raises the error of a connection or database that failed.
     virtual const std::vector<std::optional<std::string>>& Send() = 0;
+    // Why rows went one by one that the sink would have sent together (its way was refused);
+    // empty when none did. Their outcomes are right either way: only the speed is lost.
+    virtual std::string Fallback() const { return {}; }
     // Ends what the sink keeps in the database, once the rows' transaction has ended
     // (committed or rolled back). Raises DatabaseError; the destructor does it quietly.
     virtual void Finish() {}

@@ -367,6 +367,11 @@ void TransferPage::CloseCopy(CopyRun& run) {
     }
     // Once the rows' transaction has ended: what the sink kept in the database goes.
     if (run.sink) {
+        if (const std::string why = run.sink->Fallback(); !why.empty())
+            warnings_.Add(run.source_utf8,
+                          "The rows went one by one, slower, after the engine would not load "
+                          "them from a file: " +
+                              why);
         try {
             if (!counts_.fatal) run.sink->Finish();
         } catch (const std::exception& e) {

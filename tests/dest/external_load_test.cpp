@@ -232,9 +232,66 @@ TEST(ExternalRecordTest, FieldsLieWhereTheEngineReadsThem) {
     EXPECT_EQ(ExternalRecord(many).Length(), 40u);
     many.erase(many.begin());
     EXPECT_EQ(ExternalRecord(many).Length(), 44u);
+    // A timestamp lies on an 8-byte boundary, though its halves are of 4.
+    const ExternalRecord dates(
+        {field(ExternalType::kDate), field(ExternalType::kDate), field(ExternalType::kTimestamp)});
+    EXPECT_EQ(dates.Offset(2), 12u);
+    EXPECT_EQ(dates.Length(), 20u);
     unsigned char record[64] = {};
     EXPECT_THROW(mixed.PutText(record, 5, "123456"), std::logic_error);
     EXPECT_THROW(mixed.PutDouble(record, 0, 1.0), std::logic_error);
+}
+
+// Layouts where a field lies where another type would lie elsewhere: every row goes through
+// the files and reads back as the one-row INSERT stores it. A field read from the wrong place
+// makes the engine refuse the loads, and the rows go one by one unseen.
+TEST_P(ExternalLoadTest, EveryLayoutLoadsEveryRow) {
+    const std::vector<std::vector<std::string>> layouts = {
+        {"ID INTEGER", "DT DATE", "TS TIMESTAMP"},
+        {"ID INTEGER", "DT DATE", "TM TIME", "TS TIMESTAMP", "S SMALLINT"},
+        {"ID INTEGER", "V VARCHAR(3)", "TS TIMESTAMP", "BO BOOLEAN", "TS2 TIMESTAMP"},
+        {"ID INTEGER", "BO BOOLEAN", "D DOUBLE PRECISION", "DT DATE", "TS TIMESTAMP"},
+    };
+    int n = 0;
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout[2]);
+        const std::string table = "Y" + std::to_string(++n);
+        Session s(NewDatabase("layout" + std::to_string(n) + ".fdb", "UTF8"), table, layout);
+        ExternalFileLoad load(s.single, table + "L", s.columns, 100);
+        for (int r = 1; r <= 40; ++r) {
+            for (std::size_t c = 0; c < layout.size(); ++c) {
+                Param p = load.Params(static_cast<int>(c));
+                Param q = s.alone.Params(static_cast<int>(c));
+                const std::string type = layout[c].substr(layout[c].find(' ') + 1);
+                for (Param* x : {&p, &q}) {
+                    if (c > 0 && r % 7 == static_cast<int>(c)) {
+                        x->SetNull();
+                    } else if (type == "INTEGER" || type == "SMALLINT") {
+                        x->SetInteger(r);
+                    } else if (type == "DATE") {
+                        x->SetDate(40000 + r);
+                    } else if (type == "TIME") {
+                        x->SetTime(r / 97.0);
+                    } else if (type == "TIMESTAMP") {
+                        x->SetDateTime(40000 + r + r / 101.0);
+                    } else if (type == "BOOLEAN") {
+                        x->SetBoolean(r % 2 == 0);
+                    } else if (type == "DOUBLE PRECISION") {
+                        x->SetFloat(r / 3.0);
+                    } else {
+                        x->SetText(std::to_string(r % 1000));
+                    }
+                }
+            }
+            load.Add();
+            s.alone.Execute();
+        }
+        for (const auto& o : load.Send())
+            ASSERT_FALSE(o) << *o;
+        EXPECT_EQ(load.RowsLoaded(), 40);
+        EXPECT_EQ(load.Fallback(), "");
+        EXPECT_EQ(s.Rows(table + "L"), s.Rows(table + "R"));
+    }
 }
 
 TEST_P(ExternalLoadTest, ARefusedLoadFailsExactlyItsFailingRows) {
