@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "dest/charset.h"
 #include "dest/database.h"
@@ -222,6 +224,7 @@ ExternalFileLoad::ExternalFileLoad(Query& single, std::string table,
     capacity_ = std::max(1, max_rows);
     values_.assign(static_cast<std::size_t>(capacity_) * static_cast<std::size_t>(width_),
                    ParamValue{});
+    filling_ = values_;
     converted_.resize(values_.size());
     slots_.resize(values_.size());
     alone_.resize(static_cast<std::size_t>(capacity_));
@@ -250,7 +253,7 @@ ExternalFileLoad::~ExternalFileLoad() {
 Param ExternalFileLoad::Params(int position) {
     if (position < 0 || position >= width_) throw ParamBeyond(position, width_);
     if (Full()) throw DatabaseError("The rows to load are full: send them first");
-    return ParamAt(values_, size_ * width_ + position);
+    return ParamAt(filling_, size_ * width_ + position);
 }
 
 void ExternalFileLoad::Add() {
@@ -389,15 +392,33 @@ void ExternalFileLoad::Prepare(int rows) {
     }
 }
 
-const std::vector<std::optional<std::string>>& ExternalFileLoad::Send() {
+void ExternalFileLoad::Start() {
+    if (job_.Started()) throw std::logic_error("rows were started before the last were collected");
+    values_.swap(filling_);
     const int rows = size_;
     size_ = 0;
+    if (rows > 0) job_.Start([this, rows] { SendRows(rows); });
+}
+
+std::vector<std::optional<std::string>> ExternalFileLoad::Collect() {
+    if (!job_.Started()) return {};
+    job_.Wait();
+    return std::exchange(outcomes_, {});
+}
+
+const std::vector<std::optional<std::string>>& ExternalFileLoad::Send() {
+    Start();
+    sent_ = Collect();
+    return sent_;
+}
+
+void ExternalFileLoad::SendRows(int rows) {
     outcomes_.assign(static_cast<std::size_t>(rows), std::nullopt);
-    if (rows == 0) return outcomes_;
+    if (rows == 0) return;
     if (!loading_) {
         for (int r = 0; r < rows; ++r)
             SendAlone(r);
-        return outcomes_;
+        return;
     }
     Prepare(rows);
     Segment segment(*this);
@@ -415,7 +436,6 @@ const std::vector<std::optional<std::string>>& ExternalFileLoad::Send() {
         }
     }
     load();
-    return outcomes_;
 }
 
 void ExternalFileLoad::SendAlone(int row) {
@@ -715,6 +735,10 @@ void ExternalFileLoad::StopLoading(const std::string& why) {
 }
 
 void ExternalFileLoad::Finish() {
+    try {
+        job_.Wait();  // rows never collected: their transaction has ended with them
+    } catch (const std::exception&) {
+    }
     if (loaders_.empty()) return;
     savepoint_.reset();
     std::vector<std::unique_ptr<Loader>> loaders = std::move(loaders_);

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dest/background_job.h"
 #include "dest/external_record.h"
 #include "dest/row_sink.h"
 
@@ -42,6 +43,9 @@ class ExternalFileLoad : public RowSink {
     int Size() const override { return size_; }
     Param Params(int position) override;
     void Add() override;
+    // The waiting rows go to the engine on a thread of their own while the next are set.
+    void Start() override;
+    std::vector<std::optional<std::string>> Collect() override;
     const std::vector<std::optional<std::string>>& Send() override;
     // Drops the external tables and removes their files; the rows' transaction must have
     // ended.
@@ -63,6 +67,7 @@ class ExternalFileLoad : public RowSink {
     struct Loader;
     class Segment;
 
+    void SendRows(int rows);
     void Prepare(int rows);
     void LoadSegment(const Segment& segment);
     Loader* LoaderFor(const Segment& segment);
@@ -85,7 +90,8 @@ class ExternalFileLoad : public RowSink {
     std::string fallback_;  // why the loads stopped
     std::int64_t rows_loaded_ = 0;
     std::int64_t serial_ = 0;             // of the last load
-    std::vector<ParamValue> values_;      // the waiting rows' parameters, row after row
+    std::vector<ParamValue> filling_;     // the waiting rows' parameters, row after row
+    std::vector<ParamValue> values_;      // those of the rows on their way, likewise
     std::vector<std::string> converted_;  // texts sent in another code page, by value
     std::vector<Slot> slots_;             // how each waiting value travels
     std::vector<char> alone_;             // per waiting row: goes alone
@@ -95,6 +101,10 @@ class ExternalFileLoad : public RowSink {
     std::unique_ptr<Transaction> ddl_;
     std::unique_ptr<Query> savepoint_;   // marks where a load began, to undo one read wrong
     std::vector<unsigned char> buffer_;  // records on their way into a file
+    std::vector<std::optional<std::string>> sent_;  // what Send gives
+    // The rows on their way: from Start to Collect they and everything above but `filling_`
+    // and `size_` belong to it.
+    BackgroundJob job_;
 };
 
 }  // namespace dorvask::dest

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dest/param_value.h"
@@ -32,6 +33,15 @@ class RowSink {
     // Sends the waiting rows. The outcome of each, in order: nothing when it was inserted,
     // else why not. Raises the error of a connection or database that failed.
     virtual const std::vector<std::optional<std::string>>& Send() = 0;
+    // Starts sending the waiting rows and returns; Collect gives their outcomes as Send would.
+    // A sink that can sends them while the next rows are set and added; the others send them
+    // at once. Rows added meanwhile wait for the next start.
+    virtual void Start() { started_ = Send(); }
+    // The outcomes of the rows the last Start sent, once they are sent; raises as Send does.
+    // Nothing when none were started.
+    virtual std::vector<std::optional<std::string>> Collect() {
+        return std::exchange(started_, {});
+    }
     // Why rows went one by one that the sink would have sent together (its way was refused);
     // empty when none did. Their outcomes are right either way: only the speed is lost.
     virtual std::string Fallback() const { return {}; }
@@ -40,6 +50,7 @@ class RowSink {
     virtual void Finish() {}
 
   protected:
+    std::vector<std::optional<std::string>> started_;
     static Param ParamAt(std::vector<ParamValue>& values, int position) {
         return Param(values, position);
     }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dest/database_error.h"
@@ -131,13 +133,26 @@ struct PendingRow {
     }
 };
 
-// The rows taken up since the last send, in order: those in the batch and those that failed
-// before they could join it. They are told in their order once the batch is sent, so the
-// report and the error file read as if every row went alone.
+// The rows taken up and not yet told, in order: those on their way to the table (started, their
+// outcomes not yet collected), then those waiting in the batch and those that failed before
+// they could join it. They are told in their order once their batch is sent, so the report and
+// the error file read as if every row went alone.
 class PendingRows {
   public:
     using Failed = std::function<void(const PendingRow&, const std::string& reason)>;
     using Inserted = std::function<void(const PendingRow&)>;
+
+    PendingRows(dest::RowSink& batch, Failed failed, Inserted inserted)
+        : batch_(batch), failed_(std::move(failed)), inserted_(std::move(inserted)) {}
+    // Rows on their way when the copy ends early are waited for: their transaction ends next.
+    ~PendingRows() {
+        try {
+            batch_.Collect();
+        } catch (const std::exception&) {
+        }
+    }
+    PendingRows(const PendingRows&) = delete;
+    PendingRows& operator=(const PendingRows&) = delete;
 
     PendingRow& Next(std::int64_t row) {
         if (waiting_ == rows_.size()) rows_.emplace_back();
@@ -145,38 +160,76 @@ class PendingRows {
         p.Reset(row);
         return p;
     }
-    std::size_t Waiting() const { return waiting_; }
+    // Rows taken up since the batch last started.
+    std::size_t Waiting() const { return waiting_ - started_; }
 
-    // Sends the batch and tells every waiting row. When the database fails, the rows that
-    // never reached it are still named before the error goes on.
-    void Send(dest::RowSink& batch, const Failed& failed, const Inserted& inserted) {
-        std::size_t told = 0;
-        try {
-            const auto& outcomes = batch.Send();
-            std::size_t next = 0;
-            for (; told < waiting_; ++told) {
-                const PendingRow& p = rows_[told];
-                const std::optional<std::string> failure =
-                    p.in_batch ? outcomes[next++] : std::optional<std::string>(p.failure);
-                if (failure) {
-                    failed(p, *failure);
-                } else {
-                    inserted(p);
-                }
-            }
-        } catch (...) {
-            for (; told < waiting_; ++told) {
-                if (!rows_[told].in_batch) failed(rows_[told], rows_[told].failure);
-            }
-            waiting_ = 0;
-            throw;
-        }
-        waiting_ = 0;
+    // Sends the batch and tells every row. When the database fails, the rows that never
+    // reached it are still named before the error goes on.
+    void Send() {
+        Guarded([&] {
+            TellStarted(batch_.Collect());
+            const auto& outcomes = batch_.Send();
+            Tell(waiting_, outcomes);
+        });
+    }
+    // The full batch goes on its way while the next rows are read; the rows of the one before
+    // it are told.
+    void Hand() {
+        Guarded([&] {
+            std::vector<std::optional<std::string>> earlier = batch_.Collect();
+            const std::size_t earlier_rows = started_;
+            batch_.Start();
+            started_ = waiting_;
+            Tell(earlier_rows, earlier);
+            started_ -= earlier_rows;
+        });
     }
 
   private:
+    template <typename Step>
+    void Guarded(Step&& step) {
+        try {
+            step();
+        } catch (...) {
+            for (std::size_t i = told_; i < waiting_; ++i) {
+                if (!rows_[i].in_batch) failed_(rows_[i], rows_[i].failure);
+            }
+            waiting_ = started_ = told_ = 0;
+            throw;
+        }
+    }
+    void TellStarted(const std::vector<std::optional<std::string>>& outcomes) {
+        const std::size_t rows = started_;
+        started_ = 0;
+        Tell(rows, outcomes);
+    }
+    // Tells the first `count` rows, those in the batch by `outcomes` in order, and lets them go.
+    void Tell(std::size_t count, const std::vector<std::optional<std::string>>& outcomes) {
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const PendingRow& p = rows_[i];
+            const std::optional<std::string> failure =
+                p.in_batch ? outcomes.at(next++) : std::optional<std::string>(p.failure);
+            told_ = i + 1;
+            if (failure) {
+                failed_(p, *failure);
+            } else {
+                inserted_(p);
+            }
+        }
+        std::rotate(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(count),
+                    rows_.begin() + static_cast<std::ptrdiff_t>(waiting_));
+        waiting_ -= count;
+        told_ = 0;
+    }
+
+    dest::RowSink& batch_;
+    Failed failed_;
+    Inserted inserted_;
     std::vector<PendingRow> rows_;
-    std::size_t waiting_ = 0;
+    std::size_t waiting_ = 0;  // rows taken up, from the first started
+    std::size_t started_ = 0;  // of them on their way
+    std::size_t told_ = 0;     // of them told, while they are
 };
 
 // Reads the current record's values into the batch's next row. A damaged value goes as NULL
@@ -276,8 +329,8 @@ void TransferPage::LoadRows(CopyRun& run) {
             ValueChanged(p.row, KeyTextOf(p.key), FieldNameUtf8(src, field), nearest.source,
                          nearest.stored, run.error_file, run.error_file_failed, run.source_utf8);
     };
-    PendingRows pending;
-    auto send = [&] { pending.Send(batch, failed, inserted); };
+    PendingRows pending(batch, failed, inserted);
+    auto send = [&] { pending.Send(); };
 
     for (src.First(); !src.Eof(); src.Next()) {
         const std::int64_t row = ++counts_.read;
@@ -302,7 +355,7 @@ void TransferPage::LoadRows(CopyRun& run) {
             SetRowValues(run, *r, empty_str_to_null, counts_, as_null);
             batch.Add();
             r->in_batch = true;
-            if (batch.Full()) send();
+            if (batch.Full()) pending.Hand();
         } catch (const dest::DatabaseError& e) {
             // A broken connection or database fails every row after it: stop at once.
             if (e.Fatal()) throw;

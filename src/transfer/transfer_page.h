@@ -190,8 +190,9 @@ class TransferPage {
     int batch_rows = 0;
     static constexpr int kMaxRowsPerSend = 250;
     // From this many rows a commit on, an embedded database loads them through files, at
-    // most this many rows a file.
-    static constexpr int kExternalLoadFrom = 1000, kExternalLoadRows = 10000;
+    // most this many rows a file: the engine loads one while the next is read and written, so
+    // a commit's rows go in several.
+    static constexpr int kExternalLoadFrom = 1000, kExternalLoadRows = 1000;
     int RowsPerSend() const;
 
     // A fast load over a run of several tables, into the destination tables named: begun
