@@ -37,6 +37,12 @@ bool DatabaseError::UnknownTable() const {
     return std::find(codes_.begin(), codes_.end(), isc_dsql_relation_err) != codes_.end();
 }
 
+bool DatabaseError::Conflict() const {
+    return std::any_of(codes_.begin(), codes_.end(), [](std::int64_t code) {
+        return code == isc_lock_conflict || code == isc_update_conflict || code == isc_deadlock;
+    });
+}
+
 bool DatabaseError::OpenElsewhere() const {
     return std::find(codes_.begin(), codes_.end(), isc_already_opened) != codes_.end();
 }

@@ -27,6 +27,9 @@ class DatabaseError : public std::runtime_error {
     bool Fatal() const;
     // True when the statement named a table the database does not have.
     bool UnknownTable() const;
+    // True when another transaction holds what this one would change (a lock conflict, an
+    // update conflict or a deadlock): the same work may succeed once that one has ended.
+    bool Conflict() const;
     // True when another process holds the database file open through an engine of its own
     // (an embedded connection), so this one cannot open it.
     bool OpenElsewhere() const;

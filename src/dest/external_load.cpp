@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "dest/charset.h"
@@ -36,6 +38,8 @@ constexpr std::size_t kWriteBytes = 1u << 20;
 // A refused run of rows is split in two and each half loaded again, down to this many rows,
 // which go one by one: a few failing rows cost little more than themselves.
 constexpr std::size_t kAloneBelow = 16;
+// Times a change of the catalogue goes again when another transaction holds what it changes.
+constexpr int kDdlAttempts = 20;
 // The prefix of the external tables' names, so a run after one that was killed finds those
 // it left.
 constexpr std::string_view kTablePrefix = "DORVASK$LOAD_";
@@ -261,17 +265,26 @@ void ExternalFileLoad::Add() {
     ++size_;
 }
 
+// Jobs of one run make and drop their tables at once, and the engine refuses a change of the
+// catalogue another transaction is changing: the later one goes again after a moment.
 void ExternalFileLoad::Ddl(const std::string& statement) {
-    ddl_->Start();
-    try {
-        Query q(*single_.database_, *ddl_);
-        q.ParamCheck = false;
-        q.SetText(statement);
-        q.Execute();
-        ddl_->Commit();
-    } catch (...) {
-        if (ddl_->Active()) ddl_->Rollback();
-        throw;
+    for (int attempt = 1;; ++attempt) {
+        ddl_->Start();
+        try {
+            Query q(*single_.database_, *ddl_);
+            q.ParamCheck = false;
+            q.SetText(statement);
+            q.Execute();
+            ddl_->Commit();
+            return;
+        } catch (const DatabaseError& e) {
+            if (ddl_->Active()) ddl_->Rollback();
+            if (attempt >= kDdlAttempts || !e.Conflict()) throw;
+        } catch (...) {
+            if (ddl_->Active()) ddl_->Rollback();
+            throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
     }
 }
 

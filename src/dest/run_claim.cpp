@@ -40,8 +40,7 @@ bool Has(const DatabaseError& e, std::int64_t code) {
 
 // Another transaction holds the row (or the catalogue entry) this one wanted.
 bool Conflict(const DatabaseError& e) {
-    return Has(e, isc_lock_conflict) || Has(e, isc_update_conflict) || Has(e, isc_deadlock) ||
-           Has(e, isc_unique_key_violation) || Has(e, isc_no_dup);
+    return e.Conflict() || Has(e, isc_unique_key_violation) || Has(e, isc_no_dup);
 }
 
 bool TableExists(Database& db) {
