@@ -405,12 +405,19 @@ void ExternalFileLoad::Prepare(int rows) {
     }
 }
 
-void ExternalFileLoad::Start() {
+void ExternalFileLoad::Start(bool then_commit) {
     if (job_.Started()) throw std::logic_error("rows were started before the last were collected");
     values_.swap(filling_);
     const int rows = size_;
     size_ = 0;
-    if (rows > 0) job_.Start([this, rows] { SendRows(rows); });
+    if (rows == 0 && !then_commit) return;
+    job_.Start([this, rows, then_commit] {
+        SendRows(rows);
+        if (!then_commit) return;
+        Transaction& rows_transaction = *single_.transaction_;
+        rows_transaction.Commit();
+        rows_transaction.Start();
+    });
 }
 
 std::vector<std::optional<std::string>> ExternalFileLoad::Collect() {
@@ -420,7 +427,7 @@ std::vector<std::optional<std::string>> ExternalFileLoad::Collect() {
 }
 
 const std::vector<std::optional<std::string>>& ExternalFileLoad::Send() {
-    Start();
+    Start(false);
     sent_ = Collect();
     return sent_;
 }

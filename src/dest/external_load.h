@@ -44,7 +44,8 @@ class ExternalFileLoad : public RowSink {
     Param Params(int position) override;
     void Add() override;
     // The waiting rows go to the engine on a thread of their own while the next are set.
-    void Start() override;
+    void Start(bool then_commit) override;
+    bool CommitsAhead() const override { return true; }
     std::vector<std::optional<std::string>> Collect() override;
     const std::vector<std::optional<std::string>>& Send() override;
     // Drops the external tables and removes their files; the rows' transaction must have

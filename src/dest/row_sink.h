@@ -7,6 +7,7 @@
 //   - ExternalFileLoad: an embedded engine reading the rows from a file of its own format.
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,8 +36,14 @@ class RowSink {
     virtual const std::vector<std::optional<std::string>>& Send() = 0;
     // Starts sending the waiting rows and returns; Collect gives their outcomes as Send would.
     // A sink that can sends them while the next rows are set and added; the others send them
-    // at once. Rows added meanwhile wait for the next start.
-    virtual void Start() { started_ = Send(); }
+    // at once. Rows added meanwhile wait for the next start. With `then_commit` (where
+    // CommitsAhead) the rows' transaction is committed after them and started again, as part
+    // of the same work: Collect raises what the commit raised.
+    virtual void Start(bool then_commit) {
+        if (then_commit) throw std::logic_error("this kind of sink does not commit");
+        started_ = Send();
+    }
+    virtual bool CommitsAhead() const { return false; }
     // The outcomes of the rows the last Start sent, once they are sent; raises as Send does.
     // Nothing when none were started.
     virtual std::vector<std::optional<std::string>> Collect() {

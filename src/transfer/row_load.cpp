@@ -142,8 +142,13 @@ class PendingRows {
     using Failed = std::function<void(const PendingRow&, const std::string& reason)>;
     using Inserted = std::function<void(const PendingRow&)>;
 
-    PendingRows(dest::RowSink& batch, Failed failed, Inserted inserted)
-        : batch_(batch), failed_(std::move(failed)), inserted_(std::move(inserted)) {}
+    using Committed = std::function<void()>;
+
+    PendingRows(dest::RowSink& batch, Failed failed, Inserted inserted, Committed committed)
+        : batch_(batch),
+          failed_(std::move(failed)),
+          inserted_(std::move(inserted)),
+          committed_(std::move(committed)) {}
     // Rows on their way when the copy ends early are waited for: their transaction ends next.
     ~PendingRows() {
         try {
@@ -172,16 +177,19 @@ class PendingRows {
             Tell(waiting_, outcomes);
         });
     }
-    // The full batch goes on its way while the next rows are read; the rows of the one before
-    // it are told.
-    void Hand() {
+    // The batch goes on its way while the next rows are read, with a commit after it when
+    // `then_commit`; the rows of the one before it are told.
+    void Hand(bool then_commit) {
         Guarded([&] {
             std::vector<std::optional<std::string>> earlier = batch_.Collect();
             const std::size_t earlier_rows = started_;
-            batch_.Start();
+            const bool earlier_committed = started_commit_;
+            batch_.Start(then_commit);
             started_ = waiting_;
+            started_commit_ = then_commit;
             Tell(earlier_rows, earlier);
             started_ -= earlier_rows;
+            if (earlier_committed) committed_();
         });
     }
 
@@ -195,13 +203,17 @@ class PendingRows {
                 if (!rows_[i].in_batch) failed_(rows_[i], rows_[i].failure);
             }
             waiting_ = started_ = told_ = 0;
+            started_commit_ = false;
             throw;
         }
     }
     void TellStarted(const std::vector<std::optional<std::string>>& outcomes) {
         const std::size_t rows = started_;
+        const bool commit = started_commit_;
         started_ = 0;
+        started_commit_ = false;
         Tell(rows, outcomes);
+        if (commit) committed_();
     }
     // Tells the first `count` rows, those in the batch by `outcomes` in order, and lets them go.
     void Tell(std::size_t count, const std::vector<std::optional<std::string>>& outcomes) {
@@ -226,10 +238,12 @@ class PendingRows {
     dest::RowSink& batch_;
     Failed failed_;
     Inserted inserted_;
+    Committed committed_;  // once the rows told before it are committed
     std::vector<PendingRow> rows_;
-    std::size_t waiting_ = 0;  // rows taken up, from the first started
-    std::size_t started_ = 0;  // of them on their way
-    std::size_t told_ = 0;     // of them told, while they are
+    std::size_t waiting_ = 0;      // rows taken up, from the first started
+    std::size_t started_ = 0;      // of them on their way
+    std::size_t told_ = 0;         // of them told, while they are
+    bool started_commit_ = false;  // a commit follows the rows on their way
 };
 
 // Reads the current record's values into the batch's next row. A damaged value goes as NULL
@@ -329,7 +343,7 @@ void TransferPage::LoadRows(CopyRun& run) {
             ValueChanged(p.row, KeyTextOf(p.key), FieldNameUtf8(src, field), nearest.source,
                          nearest.stored, run.error_file, run.error_file_failed, run.source_utf8);
     };
-    PendingRows pending(batch, failed, inserted);
+    PendingRows pending(batch, failed, inserted, [&] { run.committed = counts_.inserted; });
     auto send = [&] { pending.Send(); };
 
     for (src.First(); !src.Eof(); src.Next()) {
@@ -339,7 +353,11 @@ void TransferPage::LoadRows(CopyRun& run) {
             const bool commit = row % run.rows_per_commit == 0;
             // Long commit intervals still show progress, take a click and a stop.
             const bool look = commit || row % kProgressEvery == 0;
-            if (commit || (look && StopRequested())) {
+            const bool stop = look && StopRequested();
+            if (commit && !stop && batch.CommitsAhead()) {
+                // The commit follows the rows on their way, while the next are read.
+                pending.Hand(true);
+            } else if (commit || stop) {
                 send();
                 transaction_.Commit();
                 run.committed = counts_.inserted;
@@ -355,7 +373,7 @@ void TransferPage::LoadRows(CopyRun& run) {
             SetRowValues(run, *r, empty_str_to_null, counts_, as_null);
             batch.Add();
             r->in_batch = true;
-            if (batch.Full()) pending.Hand();
+            if (batch.Full()) pending.Hand(false);
         } catch (const dest::DatabaseError& e) {
             // A broken connection or database fails every row after it: stop at once.
             if (e.Fatal()) throw;

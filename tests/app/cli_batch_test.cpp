@@ -20,26 +20,29 @@ namespace px = source::paradox;
 using clitest::kCli;
 using testkit::PxCell;
 
-// T.DB of 80 rows whose failures fall inside and across batches: keys repeated from an
-// earlier batch (5, 17 and 18 in one batch), from the row before (41), a NULL key (50), and
-// memos that point past their cut memo file (23 and 62, refused before they are sent). The
-// failing rows with their keys.
-const std::map<int, std::string> kFailing = {{5, "3"},   {17, "2"}, {18, "2"}, {23, "23"},
-                                             {41, "41"}, {50, ""},  {62, "62"}};
+// T.DB of 2,500 rows whose failures fall inside and across batches: keys repeated from an
+// earlier batch (5, 17 and 18 in one batch; 1500 in the second file of rows an embedded fast
+// load writes), from the row before (41), a NULL key (50), and memos that point past their cut
+// memo file (23, 62 and 2301, refused before they are sent). The failing rows with their keys.
+constexpr int kRows = 2500;
+const std::map<int, std::string> kFailing = {{5, "3"},   {17, "2"},      {18, "2"},
+                                             {23, "23"}, {41, "41"},     {50, ""},
+                                             {62, "62"}, {1500, "1499"}, {2301, "2301"}};
 
 void WriteTable(const fs::path& dir) {
     testkit::PxTableSpec spec;
     spec.fields = {{"ID", px::kLong}, {"NAME", px::kAlpha, 20}, {"NOTE", px::kMemo, 20}};
     spec.key_fields = 1;
     std::vector<std::vector<PxCell>> rows;
-    for (int i = 1; i <= 80; ++i) {
+    for (int i = 1; i <= kRows; ++i) {
         PxCell id = PxCell::Int(i);
         if (i == 5) id = PxCell::Int(3);
         if (i == 17 || i == 18) id = PxCell::Int(2);
         if (i == 40) id = PxCell::Int(41);
         if (i == 50) id = PxCell::Null();
+        if (i == 1500) id = PxCell::Int(1499);
         PxCell note = i % 6 == 0 ? PxCell::Null() : PxCell::Text("note " + std::to_string(i));
-        if (i == 23 || i == 62) note = PxCell::Text(std::string(300, 'm'));
+        if (i == 23 || i == 62 || i == 2301) note = PxCell::Text(std::string(300, 'm'));
         rows.push_back({id, PxCell::Text("name " + std::to_string(i)), note});
     }
     testkit::WriteParadoxTable(dir / "T.DB", spec, rows);
@@ -76,12 +79,17 @@ TEST_P(BatchAccounting, BatchesFailAndInsertExactlyTheRowsThatRowByRowDoes) {
     std::optional<Outcome> row_by_row;
     int run = 0;
     for (const Case& c : {
-             Case{{"--batch", "1"}}, Case{{}},  // the default of the destination
-             Case{{"--batch", "10"}},           // batches of a commit's 10 rows
-             Case{{"--batch", "7"}},            // batches across a commit
+             Case{{"--batch", "1"}},
+             Case{{}},                 // the default of the destination
+             Case{{"--batch", "10"}},  // batches of a commit's 10 rows
+             Case{{"--batch", "7"}},   // batches across a commit
              Case{{"--commit-every", "25", "--batch", "1"}},
              Case{{"--commit-every", "25", "--batch", "25"}},
-             Case{{"--bulk", "--batch", "250"}},  // every row in one batch
+             Case{{"--bulk", "--batch", "250"}},  // blocks across commits
+             // Embedded: files of rows, each loaded while the next is read; a commit after a
+             // file that is not full.
+             Case{{"--bulk"}},
+             Case{{"--commit-every", "1500"}},
          }) {
         std::string what;
         for (const std::string& o : c.options)
@@ -96,6 +104,9 @@ TEST_P(BatchAccounting, BatchesFailAndInsertExactlyTheRowsThatRowByRowDoes) {
             database, "--create", "--password-file", (dir / "password").string()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const testkit::ProgramResult r = testkit::RunIn(work, args);
+        EXPECT_EQ((r.out + r.err).find("went one by one"), std::string::npos)
+            << "a refused load is no failing row:\n"
+            << r.out << r.err;
         Outcome o;
         o.status = r.status;
         for (const std::string& line : clitest::Lines(r.out)) {
@@ -118,8 +129,8 @@ TEST_P(BatchAccounting, BatchesFailAndInsertExactlyTheRowsThatRowByRowDoes) {
             }
             EXPECT_EQ(o.error_file, expected_file);
             EXPECT_EQ(o.log.size(), kFailing.size()) << r.err;
-            EXPECT_EQ(o.report.back(), "1 tables: 80 records read, 73 inserted, 7 failed");
-            EXPECT_EQ(o.ids.size(), 73u);
+            EXPECT_EQ(o.report.back(), "1 tables: 2500 records read, 2491 inserted, 9 failed");
+            EXPECT_EQ(o.ids.size(), 2491u);
             EXPECT_EQ(std::set<std::string>(o.ids.begin(), o.ids.end()).size(), o.ids.size())
                 << "no row arrives twice";
             row_by_row = o;
