@@ -40,17 +40,46 @@ std::optional<DecimalParts> SplitDecimal(std::string_view s) {
 
 }  // namespace
 
-std::optional<DecimalShape> ShapeOfDecimal(std::string_view text) {
-    const std::optional<DecimalParts> p = SplitDecimal(text);
-    if (!p) return std::nullopt;
+// Read without taking the text apart: the profile asks it of every number of a table.
+std::optional<DecimalShape> ShapeOfDecimal(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    bool point = false, any_digit = false;
+    int whole = 0;               // integer digits from the first that is not a zero
+    int fraction = 0;            // fraction digits read
+    int last_significant = 0;    // fraction digits up to the last that is not a zero
+    int first_significant = -1;  // fraction digits ahead of the first that is not a zero
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            any_digit = true;
+            if (!point) {
+                if (whole > 0 || c != '0') ++whole;
+            } else {
+                ++fraction;
+                if (c != '0') {
+                    last_significant = fraction;
+                    if (first_significant < 0) first_significant = fraction - 1;
+                }
+            }
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!any_digit) return std::nullopt;
     DecimalShape shape;
-    shape.whole = static_cast<int>(p->whole.size());
-    shape.places = static_cast<int>(p->fraction.size());
-    if (!p->whole.empty()) {
-        shape.digits = shape.whole + shape.places;
+    shape.whole = whole;
+    shape.places = last_significant;
+    if (whole > 0) {
+        shape.digits = whole + last_significant;
     } else {
-        const std::size_t first = p->fraction.find_first_not_of('0');
-        shape.digits = first == std::string::npos ? 0 : shape.places - static_cast<int>(first);
+        shape.digits = first_significant < 0 ? 0 : last_significant - first_significant;
     }
     return shape;
 }

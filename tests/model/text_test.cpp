@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "model/decimal_text.h"
 
 namespace dorvask::text {
@@ -94,7 +96,17 @@ TEST(DecimalText, ShapeAndNearestValue) {
         EXPECT_EQ(shape->digits, c.digits) << c.text;
         EXPECT_EQ(RoundDecimal(c.text, c.round_to).value_or("?"), c.rounded) << c.text;
     }
-    for (const char* bad : {"", "-", "1.2.3", "1e5", "12a"}) {
+    // Blanks, a sign and a point at either end read as they stand.
+    for (const auto& [text, whole, places, digits] :
+         {std::tuple{" +1.50 ", 1, 1, 2}, std::tuple{".5", 0, 1, 1}, std::tuple{"5.", 1, 0, 1},
+          std::tuple{"-000.0100", 0, 2, 1}}) {
+        const std::optional<DecimalShape> shape = ShapeOfDecimal(text);
+        ASSERT_TRUE(shape) << text;
+        EXPECT_EQ(std::tuple(shape->whole, shape->places, shape->digits),
+                  std::tuple(whole, places, digits))
+            << text;
+    }
+    for (const char* bad : {"", "-", "1.2.3", "1e5", "12a", ".", "+ 1"}) {
         EXPECT_FALSE(ShapeOfDecimal(bad)) << bad;
         EXPECT_FALSE(RoundDecimal(bad, 2)) << bad;
     }
