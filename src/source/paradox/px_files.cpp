@@ -36,11 +36,18 @@ void PxFile::CheckRange(std::uint64_t offset, std::size_t n) const {
     }
 }
 
+// One read at the place, without a seek: a table's blocks are read one by one, each block's
+// head on every open, and a seek and a buffer's refill per block cost more than the bytes.
 void PxFile::ReadAt(std::uint64_t offset, std::size_t n, unsigned char* out) {
     CheckRange(offset, n);
-    if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
-        std::fread(out, 1, n, file_.get()) != n) {
-        throw SourceError("Cannot read " + name_ + " at byte " + std::to_string(offset));
+    const int fd = ::fileno(file_.get());
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0)
+            throw SourceError("Cannot read " + name_ + " at byte " + std::to_string(offset + done));
+        done += static_cast<std::size_t>(got);
     }
 }
 
