@@ -6,6 +6,33 @@ namespace dorvask {
 
 namespace {
 
+// Walks a decimal text (blanks around it, a sign, digits with at most one point): `digit` is
+// called with each digit and whether it lies after the point. False when the text is no such
+// number or holds no digit.
+template <typename Digit>
+bool ScanDecimal(std::string_view s, bool& negative, Digit&& digit) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    std::size_t i = 0;
+    negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    bool point = false, any_digit = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            any_digit = true;
+            digit(c, point);
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return any_digit;
+}
+
 // The parts of a decimal text: its sign, integer digits and fraction digits, as written.
 struct DecimalParts {
     bool negative = false;
@@ -13,25 +40,10 @@ struct DecimalParts {
 };
 
 std::optional<DecimalParts> SplitDecimal(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
     DecimalParts p;
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) p.negative = s[i++] == '-';
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            (point ? p.fraction : p.whole) += c;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (p.whole.empty() && p.fraction.empty()) return std::nullopt;
+    if (!ScanDecimal(s, p.negative,
+                     [&](char c, bool fraction) { (fraction ? p.fraction : p.whole) += c; }))
+        return std::nullopt;
     p.whole.erase(0, std::min(p.whole.find_first_not_of('0'), p.whole.size()));
     while (!p.fraction.empty() && p.fraction.back() == '0')
         p.fraction.pop_back();
@@ -42,37 +54,22 @@ std::optional<DecimalParts> SplitDecimal(std::string_view s) {
 
 // Read without taking the text apart: the profile asks it of every number of a table.
 std::optional<DecimalShape> ShapeOfDecimal(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    bool point = false, any_digit = false;
     int whole = 0;               // integer digits from the first that is not a zero
     int fraction = 0;            // fraction digits read
     int last_significant = 0;    // fraction digits up to the last that is not a zero
     int first_significant = -1;  // fraction digits ahead of the first that is not a zero
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            any_digit = true;
-            if (!point) {
-                if (whole > 0 || c != '0') ++whole;
-            } else {
-                ++fraction;
-                if (c != '0') {
-                    last_significant = fraction;
-                    if (first_significant < 0) first_significant = fraction - 1;
-                }
-            }
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return std::nullopt;
+    bool negative = false;
+    const bool number = ScanDecimal(s, negative, [&](char c, bool after_point) {
+        if (!after_point) {
+            if (whole > 0 || c != '0') ++whole;
+            return;
         }
-    }
-    if (!any_digit) return std::nullopt;
+        ++fraction;
+        if (c == '0') return;
+        last_significant = fraction;
+        if (first_significant < 0) first_significant = fraction - 1;
+    });
+    if (!number) return std::nullopt;
     DecimalShape shape;
     shape.whole = whole;
     shape.places = last_significant;
