@@ -1,7 +1,13 @@
 #include "dest/external_folder.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace dorvask::dest {
@@ -18,13 +24,31 @@ bool SafePath(const std::string& path) {
     return true;
 }
 
+constexpr std::string_view kFolderPrefix = "dorvask-load-";
+
+// The process number a folder's name carries ("dorvask-load-PID-XXXXXX"); 0 when none.
+pid_t OwnerOf(const std::string& name) {
+    if (name.rfind(kFolderPrefix, 0) != 0) return 0;
+    const std::string rest = name.substr(kFolderPrefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 9) return 0;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (rest[i] < '0' || rest[i] > '9') return 0;
+        pid = pid * 10 + (rest[i] - '0');
+    }
+    return pid;
+}
+
 class Folder {
   public:
     Folder() {
         std::error_code error;
         std::filesystem::path base = std::filesystem::temp_directory_path(error);
         if (error) return;
-        std::string pattern = (base / "dorvask-load-XXXXXX").string();
+        RemoveLeftLoadFolders(base);
+        std::string pattern =
+            (base / (std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) return;
         path_ = pattern;
         if (!SafePath(path_.string())) Remove();
@@ -45,6 +69,22 @@ class Folder {
 };
 
 }  // namespace
+
+void RemoveLeftLoadFolders(const std::filesystem::path& base) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(base, error), end; !error && it != end;
+         it.increment(error)) {
+        const pid_t pid = OwnerOf(it->path().filename().string());
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(it->path(), ignored);
+    }
+}
 
 const std::filesystem::path& ExternalLoadFolder() {
     static Folder folder;

@@ -16,6 +16,11 @@ namespace dorvask::dest {
 // say.
 const std::filesystem::path& ExternalLoadFolder();
 
+// Removes the load folders in `base` that processes of this user left when they were killed
+// (its name carries the process number; that process is gone), with the rows of their last
+// load. A folder of a live process, of another user, or a link is left alone.
+void RemoveLeftLoadFolders(const std::filesystem::path& base);
+
 // The database parameter isc_dpb_config that lets the engine read external files in that
 // folder alone; empty when there is no folder.
 std::string ExternalLoadConfig();

@@ -314,6 +314,9 @@ void ExternalFileLoad::DropLeftovers() {
             if (e.Fatal()) throw;
         }
     }
+    // The engine makes an external table's file, and its folder, again as it drops the table:
+    // the killed run's folder goes once more.
+    if (!names.empty()) RemoveLeftLoadFolders(ExternalLoadFolder().parent_path());
 }
 
 const std::pair<std::string, unsigned>& ExternalFileLoad::Charset(unsigned id) {

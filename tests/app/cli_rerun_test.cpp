@@ -2,6 +2,7 @@
 // lost in silence and no loss is called a success.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -240,6 +241,14 @@ TEST(MigrateRerun, AnInterruptedFastLoadPutsTheDatabaseBackBeforeTheProgramEnds)
 TEST(MigrateRerun, ARunAfterAKilledFastLoadPutsTheDatabaseBackFirstAndSaysSo) {
     MigrateRun run;
     run.Table(kManyRows);
+    // The programs' temporary folder, where the killed load leaves its file.
+    const fs::path tmp = run.dir / "tmp";
+    fs::create_directories(tmp);
+    struct TmpDir {
+        std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        explicit TmpDir(const fs::path& dir) { setenv("TMPDIR", dir.c_str(), 1); }
+        ~TmpDir() { old.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", old.c_str(), 1); }
+    } tmpdir(tmp);
     {
         testkit::RunningProgram migrate(
             run.dir.path(), {kCli, "migrate", "--source", run.src.string(), "--database",
@@ -267,6 +276,13 @@ TEST(MigrateRerun, ARunAfterAKilledFastLoadPutsTheDatabaseBackFirstAndSaysSo) {
     EXPECT_EQ(RowCount((run.dir / "d.fdb").string(), "T"), kManyRows);
     v = testkit::RunIn(run.dir.path(), verify);
     EXPECT_EQ(v.status, 0) << v.out << v.err;
+    // This test's own connections have a folder of their own there.
+    const std::string ours = "dorvask-load-" + std::to_string(::getpid()) + "-";
+    for (const auto& left : fs::directory_iterator(tmp)) {
+        const std::string name = left.path().filename().string();
+        EXPECT_TRUE(name.rfind("dorvask-load-", 0) != 0 || name.rfind(ours, 0) == 0)
+            << "the killed load's folder and rows are left: " << left.path();
+    }
 }
 
 TEST(MigrateRerun, AFileThatCannotBeReadIsAnErrorNamingIt) {

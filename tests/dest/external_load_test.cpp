@@ -4,6 +4,8 @@
 // outlives the load.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +20,7 @@
 #include "dest/query.h"
 #include "dest/transaction.h"
 #include "dest_test_env.h"
+#include "testkit/fixtures.h"
 
 namespace dorvask::dest::testing {
 namespace {
@@ -240,6 +243,30 @@ TEST(ExternalRecordTest, FieldsLieWhereTheEngineReadsThem) {
     unsigned char record[64] = {};
     EXPECT_THROW(mixed.PutText(record, 5, "123456"), std::logic_error);
     EXPECT_THROW(mixed.PutDouble(record, 0, 1.0), std::logic_error);
+}
+
+// A run killed during a load leaves its folder with the rows of that load; the next run
+// removes it, and nothing of a run still alive, of no run, or behind a link.
+TEST(ExternalFolderTest, AFolderAKilledRunLeftIsRemovedByTheNext) {
+    testkit::TempDir base("dorvask-folders");
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string killed = "dorvask-load-" + std::to_string(ended) + "-aB3dE9";
+    const std::string alive = "dorvask-load-" + std::to_string(::getppid()) + "-xY7kLm";
+    const std::string link = "dorvask-load-" + std::to_string(ended) + "-link00";
+    for (const std::string& folder :
+         {killed, alive, std::string("dorvask-load-q1w2e3"), std::string("kept")}) {
+        std::filesystem::create_directory(base / folder);
+        testkit::WriteFile(base / folder / "load-1-0.dat", "rows");
+    }
+    std::filesystem::create_directory_symlink(base / "kept", base / link);
+    RemoveLeftLoadFolders(base.path());
+    EXPECT_FALSE(std::filesystem::exists(base / killed));
+    for (const std::string& left : {alive, std::string("dorvask-load-q1w2e3"), link})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(base / left))) << left;
+    EXPECT_TRUE(std::filesystem::exists(base / "kept" / "load-1-0.dat"));
 }
 
 // Layouts where a field lies where another type would lie elsewhere: every row goes through
