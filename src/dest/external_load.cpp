@@ -117,12 +117,27 @@ struct ExternalFileLoad::Loader {
     std::vector<std::optional<ExternalField>> shape;  // the value field of each column
     std::string name;
     std::filesystem::path file;
+    // Open for the table's life: a file of ext4 truncated and then closed is written out to
+    // the disk at its close, which each load would pay.
+    int fd = -1;
     std::unique_ptr<ExternalRecord> record;
     std::vector<int> value_field, null_field;  // per column: its fields, -1 for none
     std::unique_ptr<Query> statement;
     // Reads the file to its end: the engine reads it through a buffer that a load it stopped
     // early leaves holding the old records, which the next load would read again.
     std::unique_ptr<Query> drain;
+
+    Loader() = default;
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+    ~Loader() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Empties the file: the rows' text lies nowhere longer than its load.
+    void Empty() const {
+        if (::ftruncate(fd, 0) != 0)
+            throw std::system_error(errno, std::generic_category(), file.string());
+    }
 };
 
 // Rows that go in one load, in their order, and the shape they share.
@@ -589,10 +604,10 @@ ExternalFileLoad::Loader* ExternalFileLoad::LoaderFor(const Segment& segment) {
     loader->null_field = null_field;
     loader->record = std::make_unique<ExternalRecord>(fields);
     // The file is this program's alone: made new, never followed through a link.
-    const int fd =
+    loader->fd =
         ::open(loader->file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), loader->file.string());
-    ::close(fd);
+    if (loader->fd < 0)
+        throw std::system_error(errno, std::generic_category(), loader->file.string());
 
     std::string definition;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -641,24 +656,21 @@ ExternalFileLoad::Loader* ExternalFileLoad::LoaderFor(const Segment& segment) {
 void ExternalFileLoad::WriteFile(const Loader& loader, const Segment& segment) {
     const ExternalRecord& record = *loader.record;
     const unsigned length = record.Length();
-    const int fd = ::open(loader.file.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), loader.file.string());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     const std::size_t per_write = std::max<std::size_t>(1, kWriteBytes / length);
     buffer_.resize(per_write * length);
     std::size_t filled = 0;
+    off_t at_file = 0;  // the file was emptied after the last load
     auto flush = [&] {
         std::size_t done = 0;
         while (done < filled) {
-            const ssize_t n = ::write(fd, buffer_.data() + done, filled - done);
+            const ssize_t n = ::pwrite(loader.fd, buffer_.data() + done, filled - done,
+                                       at_file + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0)
                 throw std::system_error(errno, std::generic_category(), loader.file.string());
             done += static_cast<std::size_t>(n);
         }
+        at_file += static_cast<off_t>(filled);
         filled = 0;
     };
     const std::vector<Column>& columns = segment.Columns();
@@ -712,14 +724,17 @@ void ExternalFileLoad::WriteFile(const Loader& loader, const Segment& segment) {
 
 void ExternalFileLoad::Insert(Loader& loader, const Segment& segment) {
     ++serial_;
-    // Emptied whatever happens: the rows' text lies nowhere longer than its load.
+    // Emptied whatever happens.
     struct Emptier {
-        const std::filesystem::path& file;
+        const Loader& loader;
         ~Emptier() {
-            std::error_code ignored;
-            std::filesystem::resize_file(file, 0, ignored);
+            try {
+                loader.Empty();
+            } catch (const std::system_error&) {
+                // Removed with its table at the latest.
+            }
         }
-    } emptier{loader.file};
+    } emptier{loader};
     WriteFile(loader, segment);
     if (!savepoint_) {
         savepoint_ = std::make_unique<Query>(*single_.database_, *single_.transaction_);
@@ -732,7 +747,7 @@ void ExternalFileLoad::Insert(Loader& loader, const Segment& segment) {
         loader.statement->Execute();
     } catch (const DatabaseError& e) {
         if (e.Fatal()) throw;
-        std::filesystem::resize_file(loader.file, 0);
+        loader.Empty();
         loader.drain->Execute();
         loader.drain->Close();
         throw;
