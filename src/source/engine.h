@@ -150,6 +150,11 @@ class SourceTable {
     virtual void First() = 0;
     virtual void Next() = 0;
     virtual bool Eof() const = 0;
+    // From the next First on, the cursor goes over the `part`-th (from 0) of `parts` runs of
+    // the records of about equal size, in their order, so that tables opened apart read a
+    // table's parts at once. (0, 1) is every record again. False, with the cursor left over
+    // every record, for a table that cannot be read in parts.
+    virtual bool ReadPart(int /*part*/, int /*parts*/) { return false; }
 
     // Fields of the current record by 0-based position.
     virtual Value GetValue(int field) const = 0;

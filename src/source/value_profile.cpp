@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "model/decimal_text.h"
 #include "model/text.h"
@@ -13,6 +16,8 @@ namespace {
 
 // Records between two calls of the progress callback.
 constexpr std::int64_t kProgressEvery = 4096;
+// Records from which a table is read in two parts at once, the second by a thread of its own.
+constexpr std::int64_t kTwoPartsFrom = 100000;
 
 std::size_t Utf8Length(const std::string& s) {
     return static_cast<std::size_t>(std::count_if(
@@ -54,6 +59,55 @@ void TakeValue(FieldProfile& f, const Value& v) {
         default:
             break;
     }
+}
+
+// The profile of a table's records from those of its parts, in their order.
+void TakePart(TableProfile& whole, const TableProfile& part) {
+    whole.records += part.records;
+    whole.damaged_records += part.damaged_records;
+    whole.replaced_characters += part.replaced_characters;
+    for (std::size_t i = 0; i < whole.fields.size() && i < part.fields.size(); ++i) {
+        FieldProfile& f = whole.fields[i];
+        const FieldProfile& p = part.fields[i];
+        f.whole = std::max(f.whole, p.whole);
+        f.places = std::max(f.places, p.places);
+        f.digits = std::max(f.digits, p.digits);
+        for (std::size_t k = 0; k < f.by_places.size(); ++k)
+            f.by_places[k] += p.by_places[k];
+        f.numbers += p.numbers;
+        f.long_numbers += p.long_numbers;
+        f.longest = std::max(f.longest, p.longest);
+        if (f.damaged == 0) f.first_damage = p.first_damage;
+        f.damaged += p.damaged;
+    }
+}
+
+// A large table is read in two halves at once, the second through a table of its own opened
+// on the second thread; a table that cannot be read in parts is read whole.
+TableProfile ProfileOpenTable(const SourceEngine& engine, const SourceId& source,
+                              const std::string& name, SourceTable& table,
+                              const ProfileOptions& options) {
+    if (table.RecordCount() < kTwoPartsFrom || std::thread::hardware_concurrency() < 2 ||
+        !table.ReadPart(0, 2))
+        return ProfileTable(table, options);
+    const auto start = std::chrono::steady_clock::now();
+    std::future<TableProfile> second = std::async(std::launch::async, [&] {
+        std::unique_ptr<SourceTable> other = engine.OpenTable(source, name);
+        if (!other->ReadPart(1, 2)) throw SourceError("The table " + name + " changed shape");
+        return ProfileTable(*other);
+    });
+    TableProfile profile;
+    try {
+        profile = ProfileTable(table, options);
+    } catch (...) {
+        second.wait();
+        throw;
+    }
+    TakePart(profile, second.get());
+    table.ReadPart(0, 1);
+    profile.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return profile;
 }
 
 }  // namespace
@@ -105,9 +159,9 @@ std::vector<TableProfile> ProfileUsedTables(const SourceEngine& engine, const So
         if (!tables[t].Use) continue;
         TableProfile profile;
         try {
-            std::unique_ptr<SourceTable> table =
-                engine.OpenTable(source, tables[t].SourceName.str());
-            profile = ProfileTable(*table, options);
+            const std::string name = tables[t].SourceName.str();
+            std::unique_ptr<SourceTable> table = engine.OpenTable(source, name);
+            profile = ProfileOpenTable(engine, source, name, *table, options);
         } catch (const std::exception& e) {
             profile.error = e.what();
         }

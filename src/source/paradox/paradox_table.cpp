@@ -60,7 +60,13 @@ class ParadoxTable final : public SourceTable {
 
     void First() override {
         cursor_.First();
-        ordinal_ = 0;
+        ordinal_ = first_ordinal_;
+    }
+    bool ReadPart(int part, int parts) override {
+        if (parts < 1 || part < 0 || part >= parts) return false;
+        first_ordinal_ =
+            cursor_.Restrict(static_cast<std::size_t>(part), static_cast<std::size_t>(parts));
+        return true;
     }
     void Next() override {
         cursor_.Next();
@@ -325,6 +331,7 @@ class ParadoxTable final : public SourceTable {
     mutable BlobReader blobs_;
     mutable AbsentMemoFile missing_;
     std::int64_t ordinal_ = 0;
+    std::int64_t first_ordinal_ = 0;  // of the first record of the part read
     std::vector<FieldDef> fields_;
     std::vector<IndexDef> indexes_;
     std::vector<RelationDef> relations_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "source/paradox/px_crypt.h"
 #include "source/paradox/px_format.h"
@@ -113,7 +114,25 @@ std::vector<BlockCursor::ChainBlock> BlockCursor::WalkBack(std::vector<bool>& vi
 }
 
 void BlockCursor::First() {
-    Enter(0);
+    Enter(begin_);
+}
+
+std::int64_t BlockCursor::Restrict(std::size_t part, std::size_t parts) {
+    if (parts == 0 || part >= parts) throw std::logic_error("no such part of the records");
+    // The run of a part begins at the first block whose records begin at or after its share.
+    auto position_of = [&](std::size_t share, std::int64_t& before) {
+        const std::int64_t wanted =
+            records_in_chain_ * static_cast<std::int64_t>(share) / static_cast<std::int64_t>(parts);
+        before = 0;
+        std::size_t at = 0;
+        while (at < chain_.size() && before < wanted)
+            before += chain_[at++].records;
+        return at;
+    };
+    std::int64_t before = 0, ignored = 0;
+    begin_ = position_of(part, before);
+    end_ = part + 1 == parts ? SIZE_MAX : position_of(part + 1, ignored);
+    return before;
 }
 
 void BlockCursor::Next() {
@@ -127,7 +146,7 @@ void BlockCursor::Next() {
 
 void BlockCursor::Enter(std::size_t position) {
     position_ = position;
-    if (position >= chain_.size()) {
+    if (position >= chain_.size() || position >= end_) {
         eof_ = true;
         record_ = nullptr;
         records_ = 0;

@@ -27,6 +27,9 @@ class BlockCursor {
     void First();
     void Next();
     bool Eof() const { return eof_; }
+    // From the next First on, the cursor goes over the `part`-th of `parts` runs of whole
+    // blocks of the chain, of about equal records. Returns the records of the chain before it.
+    std::int64_t Restrict(std::size_t part, std::size_t parts);
     // The current record (header.record_size bytes); valid until the cursor moves.
     const unsigned char* Record() const { return record_; }
 
@@ -68,7 +71,8 @@ class BlockCursor {
     std::string problem_;
     bool lost_ = false;
     std::vector<unsigned char> block_;
-    std::size_t position_ = 0;  // in chain_
+    std::size_t position_ = 0;                // in chain_
+    std::size_t begin_ = 0, end_ = SIZE_MAX;  // the positions of chain_ First and Next go over
     std::size_t records_ = 0;
     std::size_t index_ = 0;
     const unsigned char* record_ = nullptr;
