@@ -104,6 +104,15 @@ void SyncDatabaseFile(const Database& database) {
     }
 }
 
+void BulkLoad::WriteOut() const {
+    if (IsServerDatabase(name_)) return;
+    const int fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // an alias of the engine's configuration, not a file here
+    // Only a start: a failure shows in the flush at the end, which waits for every page.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 BulkLoad::BulkLoad(const Database& database, const std::vector<std::string>& tables,
                    const std::function<void(const BulkLoadRecord&)>& note)
     : name_(database.DBName), params_(database.DBParams), dialect_(database.SQLDialect) {

@@ -57,6 +57,9 @@ class BulkLoad {
     // the file. Every step is tried; the first error is raised afterwards.
     void End();
     bool Ended() const { return ended_; }
+    // Has the disk begin writing what the engine has written to a local database file so
+    // far, without waiting for it: the flush at the end then has less left to wait for.
+    void WriteOut() const;
     const std::vector<std::string>& InactiveIndexes() const { return indexes_; }
 
   private:

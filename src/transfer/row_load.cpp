@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dest/bulk_load.h"
 #include "dest/database_error.h"
 #include "dest/row_sink.h"
 #include "dest/transaction.h"
@@ -343,7 +344,10 @@ void TransferPage::LoadRows(CopyRun& run) {
             ValueChanged(p.row, KeyTextOf(p.key), FieldNameUtf8(src, field), nearest.source,
                          nearest.stored, run.error_file, run.error_file_failed, run.source_utf8);
     };
-    PendingRows pending(batch, failed, inserted, [&] { run.committed = counts_.inserted; });
+    PendingRows pending(batch, failed, inserted, [&] {
+        run.committed = counts_.inserted;
+        if (bulk_) bulk_->WriteOut();
+    });
     auto send = [&] { pending.Send(); };
 
     for (src.First(); !src.Eof(); src.Next()) {
