@@ -80,6 +80,11 @@ std::int64_t Scaled(std::int64_t value, int places) {
     return value;
 }
 
+// Bytes a text field has room for at the least, or a short column's whole length: a run of
+// longer values than an earlier run's needs a table of its own, whose making and dropping
+// costs as much as loading thousands of rows.
+constexpr unsigned kLeastRoom = 64;
+
 unsigned NextPowerOfTwo(unsigned n) {
     unsigned p = 8;
     while (p < n)
@@ -174,11 +179,11 @@ class ExternalFileLoad::Segment {
         return true;
     }
 
-    // The room of a text field over the run: its longest value to the next power of two, in
-    // whole characters of its set.
-    static unsigned Room(const Column& c, unsigned bytes_per_char) {
+    // The room of a text field over the run: its longest value, or `least` when that is more,
+    // to the next power of two, in whole characters of its set.
+    static unsigned Room(const Column& c, unsigned bytes_per_char, unsigned least) {
         const unsigned most = InputMessage::kMaxStringLength / bytes_per_char * bytes_per_char;
-        const unsigned room = std::min(NextPowerOfTwo(c.longest), most);
+        const unsigned room = std::min(NextPowerOfTwo(std::max(c.longest, least)), most);
         return (room + bytes_per_char - 1) / bytes_per_char * bytes_per_char;
     }
 
@@ -226,7 +231,9 @@ class ExternalFileLoad::Segment {
         for (const Column& c : columns) {
             if (c.has_null) bytes += 1;
             if (!c.has_value) continue;
-            bytes += c.type == ExternalType::kVarchar ? 2 + NextPowerOfTwo(c.longest) + 8 : 16;
+            bytes += c.type == ExternalType::kVarchar
+                         ? 2 + NextPowerOfTwo(std::max(c.longest, kLeastRoom)) + 8
+                         : 16;
         }
         return bytes;
     }
@@ -535,15 +542,18 @@ void ExternalFileLoad::LoadSegment(const Segment& segment) {
     if (refused && !any_failed) StopLoading(refusal);
 }
 
-// The field of a column over a run of rows, of the room its longest text needs.
-ExternalField ExternalFileLoad::FieldOf(const Column& col) {
+// The field of column `c` over a run of rows, of the room its longest text needs.
+ExternalField ExternalFileLoad::FieldOf(const Column& col, std::size_t c) {
     ExternalField f;
     f.type = col.type;
     f.scale = col.type == ExternalType::kBigint ? col.scale : 0;
     if (col.type == ExternalType::kVarchar) {
         const auto& [name, width] = Charset(col.charset);
         f.charset = name;
-        f.room = Segment::Room(col, width);
+        // A text column holds no longer value than its declared length.
+        const InputMessage::Declared& d = single_.Message().DeclaredAt(static_cast<unsigned>(c));
+        const bool text = d.type == SQL_TEXT || d.type == SQL_VARYING;
+        f.room = Segment::Room(col, width, text ? std::min(d.length, kLeastRoom) : kLeastRoom);
         f.chars = f.room / width;
     }
     return f;
@@ -553,7 +563,7 @@ ExternalFileLoad::Loader* ExternalFileLoad::LoaderFor(const Segment& segment) {
     const std::vector<Column>& columns = segment.Columns();
     std::vector<std::optional<ExternalField>> shape(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c].has_value) shape[c] = FieldOf(columns[c]);
+        if (columns[c].has_value) shape[c] = FieldOf(columns[c], c);
     }
     // A table whose fields hold these values serves: a column all NULL here goes as NULL
     // whatever the table has for it, a text into a field of as much room or more.

@@ -72,7 +72,7 @@ class ExternalFileLoad : public RowSink {
     void Prepare(int rows);
     void LoadSegment(const Segment& segment);
     Loader* LoaderFor(const Segment& segment);
-    ExternalField FieldOf(const Column& column);
+    ExternalField FieldOf(const Column& column, std::size_t position);
     void Insert(Loader& loader, const Segment& segment);
     void WriteFile(const Loader& loader, const Segment& segment);
     void SendAlone(int row);
