@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -79,11 +80,29 @@ Measure TimedMigrate(const fs::path& work, const fs::path& source, const std::st
                      const std::vector<std::string>& extra) {
     std::vector<std::string> argv = Migrate(work, source, database);
     argv.insert(argv.end(), extra.begin(), extra.end());
+    // The summary as JSON gives the copy's seconds to the millisecond, the table's line to
+    // the hundredth: a step of 1% in a ratio at 200,000 rows.
+    static const bool json = HasOption("--json");
+    if (json) argv.push_back("--json");
     Child c = Run(argv, work / "migrate.txt");
     // A load the engine refused leaves the rows to go one by one: a figure of another path.
     if (const auto at = c.output.find("The rows went one by one"); at != std::string::npos)
         std::fprintf(stderr, "note: %s\n",
-                     c.output.substr(at, c.output.find('\n', at) - at).c_str());
+                     c.output.substr(at, c.output.find_first_of("\"\n", at) - at).c_str());
+    if (json) {
+        const auto number = [&](const char* key) {
+            const std::size_t at = c.output.find(std::string("\"") + key + "\":");
+            return at == std::string::npos
+                       ? -1.0
+                       : std::strtod(c.output.c_str() + at + std::strlen(key) + 3, nullptr);
+        };
+        const double inserted = number("inserted"), failed = number("failed"),
+                     seconds = number("seconds");
+        if (c.status == 0 && failed == 0 && inserted > 0 && seconds > 0)
+            return {inserted / seconds, c.peak_rss_kib, inserted / c.seconds};
+        std::fprintf(stderr, "migrate failed (status %d):\n%s\n", c.status, c.output.c_str());
+        std::exit(1);
+    }
     std::istringstream lines(c.output);
     std::string line;
     while (std::getline(lines, line)) {

@@ -1,4 +1,5 @@
-// bench_transfer [--rows N] [--fw-rows N] [--bulk-only]: the record copy against a bare loader
+// bench_transfer [--rows N] [--fw-rows N] [--bulk-only] [--rounds R]: the record copy against a
+// bare loader
 // and the engine's own INSERT INTO ... SELECT. Writes a
 // Paradox table of N mixed-type records (text, integer, number, money, BCD, date, timestamp,
 // logical, memo) with the test writer, then times, each into a fresh embedded database whose
@@ -11,9 +12,10 @@
 //     program: profile, structure, copy, index build and flush);
 //   - a bare loader on the Firebird client API with the same commit policies;
 // with forced writes off (N rows) and on (--fw-rows rows, default N); --bulk-only runs the
-// --bulk lines alone, forced writes off. Prints rows/s, the ratios and the migration's peak
-// resident memory, and the cost of reading the values once before the structure is
-// decided (the profile) as a share of the copy's time.
+// --bulk lines alone, forced writes off. --bulk and the engine's own copy go R times in turn
+// (default 3) and the fastest of each is compared; each round's figures are printed too. Prints
+// rows/s, the ratios and the migration's peak resident memory, and the cost of reading the values
+// once before the structure is decided (the profile) as a share of the copy's time.
 //
 // bench_transfer --server [--rows N] [--relay-rows N] [--relay-us U]: the same copies into
 // the private Firebird server on loopback (scripts/fbserver.sh, started when it does not
@@ -25,6 +27,7 @@
 // and on; prints the run's rows/s over its wall time, the two-job/one-job ratio and the
 // machine's load average before each run (other work on the machine skews the ratio).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,8 +92,17 @@ void RunJobs(const fs::path& work, int tables, std::int64_t rows, std::int64_t f
 void ProfileRow(const fs::path& source, double copy_rows_per_s) {
     const dorvask::source::DesktopEngine engine;
     const dorvask::source::SourceId id{dorvask::source::SourceId::Kind::Directory, source.string()};
-    const auto table = engine.OpenTable(id, "BENCH.DB");
-    const dorvask::source::TableProfile profile = dorvask::source::ProfileTable(*table);
+    dorvask::TTableDataList tables;
+    tables.Add({"BENCH.DB", "BENCH", true});
+    dorvask::TFieldDataList fields;
+    const std::vector<dorvask::source::TableProfile> profiles =
+        dorvask::source::ProfileUsedTables(engine, id, tables, fields);
+    if (profiles.empty() || !profiles[0].error.empty()) {
+        std::fprintf(stderr, "profile failed: %s\n",
+                     profiles.empty() ? "no table" : profiles[0].error.c_str());
+        std::exit(1);
+    }
+    const dorvask::source::TableProfile& profile = profiles[0];
     const double rate = static_cast<double>(profile.records) / profile.seconds;
     std::printf("%-44s %12.0f %7.2f   (%.1f%% of the copy's time)\n",
                 "profile: values read before the structure", rate, rate / copy_rows_per_s,
@@ -100,26 +112,46 @@ void ProfileRow(const fs::path& source, double copy_rows_per_s) {
 
 // --bulk against its yardsticks, in one run and on the same rows: the engine's own INSERT INTO
 // ... SELECT of them (the limit of any loader), the bare loader in one transaction and the
-// copy sending a row at a time (--batch 1); the whole program beside the copy.
-void BulkAgainstEngine(const Destination& d, const fs::path& source, double bare_off) {
+// copy sending a row at a time (--batch 1); the whole program beside the copy. The copy and
+// the engine's copy go `rounds` times in turn and each gives its fastest: on a shared machine
+// another tenant's burst slows one run of either, and a ratio of two single runs then says
+// more of the burst than of the copy.
+void BulkAgainstEngine(const Destination& d, const fs::path& source, double bare_off, int rounds) {
     MigrateRow(d, source, "migrate --bulk --batch 1 (a row at a time)", bare_off,
                {"--bulk", "--batch", "1"});
-    const Measure b =
-        MigrateRow(d, source, "migrate --bulk (vs one transaction)", bare_off, {"--bulk"});
-    Row("migrate --bulk, whole program", b.whole_rows_per_s, bare_off, 0);
-    ProfileRow(source, b.rows_per_s);
-    // The engine copying the rows just loaded into the same empty table, as --bulk loads
-    // them: one statement, forced writes off.
-    BareResult engine = CopyInEngine(d.database, "BENCH", "BENCH2");
-    const double engine_rate = static_cast<double>(engine.rows) / engine.seconds;
+    Measure best;
+    double engine_rate = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        FreshDatabase(d.work, d.shape, d.database, d.file, d.forced_writes);
+        const std::string load = LoadAverage();
+        const Measure m = TimedMigrate(d.work, source, d.database, {"--bulk"});
+        // The engine copying the rows just loaded into the same empty table, as --bulk loads
+        // them: one statement, forced writes off.
+        const BareResult engine = CopyInEngine(d.database, "BENCH", "BENCH2");
+        const double rate = static_cast<double>(engine.rows) / engine.seconds;
+        std::printf(
+            "  round %d (load %s): --bulk %.0f, whole program %.0f, INSERT ... SELECT %.0f "
+            "rows/s\n",
+            round, load.c_str(), m.rows_per_s, m.whole_rows_per_s, rate);
+        std::fflush(stdout);
+        best.rows_per_s = std::max(best.rows_per_s, m.rows_per_s);
+        best.whole_rows_per_s = std::max(best.whole_rows_per_s, m.whole_rows_per_s);
+        best.peak_rss_kib = std::max(best.peak_rss_kib, m.peak_rss_kib);
+        engine_rate = std::max(engine_rate, rate);
+    }
+    Row("migrate --bulk (vs one transaction)", best.rows_per_s, bare_off, best.peak_rss_kib);
+    Row("migrate --bulk, whole program", best.whole_rows_per_s, bare_off, 0);
+    ProfileRow(source, best.rows_per_s);
     Row("engine INSERT INTO ... SELECT", engine_rate, 0, 0);
-    Row("migrate --bulk (vs INSERT ... SELECT)", b.rows_per_s, engine_rate, 0);
-    Row("migrate --bulk, whole program (vs INSERT ... SELECT)", b.whole_rows_per_s, engine_rate, 0);
+    Row("migrate --bulk (vs INSERT ... SELECT)", best.rows_per_s, engine_rate, 0);
+    Row("migrate --bulk, whole program (vs INSERT ... SELECT)", best.whole_rows_per_s, engine_rate,
+        0);
 }
 
 // Into fresh embedded databases, forced writes off and on; with --bulk-only the fast load's
 // runs alone, forced writes off.
-void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows, bool bulk_only) {
+void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows, bool bulk_only,
+                 int rounds) {
     const fs::path shape = work / "shape", data = work / "data", data_fw = work / "data-fw";
     const fs::path db = work / "dest.fdb";
     WriteTable(shape, 0);
@@ -163,7 +195,7 @@ void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows, 
             Row("migrate --bulk, whole program", b.whole_rows_per_s, bare_off, 0);
             continue;
         }
-        BulkAgainstEngine(d, source, bare_off);
+        BulkAgainstEngine(d, source, bare_off, rounds);
     }
 }
 
@@ -171,10 +203,11 @@ void RunEmbedded(const fs::path& work, std::int64_t rows, std::int64_t fw_rows, 
 
 int main(int argc, char** argv) {
     std::int64_t rows = 1000000, fw_rows = -1, relay_rows = -1;
-    int jobs_tables = 0, relay_us = 200;
+    int jobs_tables = 0, relay_us = 200, rounds = 3;
     bool server = false, bulk_only = false;
     const char* usage =
         "usage: bench_transfer [--rows N] [--fw-rows N] [--jobs-tables T] [--bulk-only]\n"
+        "                      [--rounds R]\n"
         "       bench_transfer --server [--rows N] [--relay-rows N] [--relay-us U]\n";
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -205,6 +238,8 @@ int main(int argc, char** argv) {
             relay_rows = std::atoll(value);
         } else if (option == "--relay-us") {
             relay_us = std::atoi(value);
+        } else if (option == "--rounds") {
+            rounds = std::max(1, std::atoi(value));
         } else {
             std::fputs(usage, stderr);
             return 2;
@@ -219,7 +254,7 @@ int main(int argc, char** argv) {
     } else if (server) {
         RunServer(work.path(), rows, relay_rows, relay_us);
     } else {
-        RunEmbedded(work.path(), rows, fw_rows, bulk_only);
+        RunEmbedded(work.path(), rows, fw_rows, bulk_only, rounds);
     }
     return 0;
 }
