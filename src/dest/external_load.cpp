@@ -80,9 +80,10 @@ std::int64_t Scaled(std::int64_t value, int places) {
     return value;
 }
 
-// Bytes a text field has room for at the least, or a short column's whole length: a run of
-// longer values than an earlier run's needs a table of its own, whose making and dropping
-// costs as much as loading thousands of rows.
+// A text column's field has room for the column's declared length from its first run, up to
+// this many bytes: a run of longer values than an earlier run's needs a table of its own,
+// whose making and dropping costs as much as loading thousands of rows. A memo's room grows
+// with its values, which no declared length bounds.
 constexpr unsigned kLeastRoom = 64;
 
 unsigned NextPowerOfTwo(unsigned n) {
@@ -553,7 +554,7 @@ ExternalField ExternalFileLoad::FieldOf(const Column& col, std::size_t c) {
         // A text column holds no longer value than its declared length.
         const InputMessage::Declared& d = single_.Message().DeclaredAt(static_cast<unsigned>(c));
         const bool text = d.type == SQL_TEXT || d.type == SQL_VARYING;
-        f.room = Segment::Room(col, width, text ? std::min(d.length, kLeastRoom) : kLeastRoom);
+        f.room = Segment::Room(col, width, text ? std::min(d.length, kLeastRoom) : 0);
         f.chars = f.room / width;
     }
     return f;
