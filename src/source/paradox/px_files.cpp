@@ -36,10 +36,35 @@ void PxFile::CheckRange(std::uint64_t offset, std::size_t n) const {
     }
 }
 
-// One read at the place, without a seek: a table's blocks are read one by one, each block's
-// head on every open, and a seek and a buffer's refill per block cost more than the bytes.
+namespace {
+
+// Bytes read at once when the reads go forward through the file.
+constexpr std::size_t kWindowBytes = 256 * 1024;
+
+}  // namespace
+
+// A table's blocks are read one by one, each block's head on every open: reads that go
+// forward are served from a window of the file read at once; any other is read alone.
 void PxFile::ReadAt(std::uint64_t offset, std::size_t n, unsigned char* out) {
     CheckRange(offset, n);
+    const bool in_window = offset >= window_at_ && offset - window_at_ <= window_.size() &&
+                           n <= window_.size() - (offset - window_at_);
+    const bool forward =
+        last_read_ != UINT64_MAX && offset > last_read_ && offset - last_read_ <= kWindowBytes / 4;
+    last_read_ = offset;
+    if (!in_window && forward && n <= kWindowBytes) {
+        window_.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - offset)));
+        window_at_ = offset;
+        ReadFromFile(offset, window_.size(), window_.data());
+    } else if (!in_window) {
+        ReadFromFile(offset, n, out);
+        return;
+    }
+    if (n > 0) std::memcpy(out, window_.data() + (offset - window_at_), n);
+}
+
+void PxFile::ReadFromFile(std::uint64_t offset, std::size_t n, unsigned char* out) {
     const int fd = ::fileno(file_.get());
     std::size_t done = 0;
     while (done < n) {

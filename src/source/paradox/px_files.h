@@ -29,9 +29,17 @@ class PxFile {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    // Reads n bytes at offset from the file itself.
+    void ReadFromFile(std::uint64_t offset, std::size_t n, unsigned char* out);
+
     std::unique_ptr<std::FILE, Closer> file_;
     std::uint64_t size_ = 0;
     std::string name_;
+    // The bytes around the last reads once they go forward through the file, as a table's
+    // blocks mostly lie: one read of many blocks instead of one of each.
+    std::vector<unsigned char> window_;
+    std::uint64_t window_at_ = 0;
+    std::uint64_t last_read_ = UINT64_MAX;
 };
 
 // The files beside `table` with its stem and another extension, in any letter case, sorted
