@@ -82,9 +82,11 @@ std::int64_t Scaled(std::int64_t value, int places) {
 
 // A text column's field has room for the column's declared length from its first run, up to
 // this many bytes: a run of longer values than an earlier run's needs a table of its own,
-// whose making and dropping costs as much as loading thousands of rows. A memo's room grows
-// with its values, which no declared length bounds.
+// whose making and dropping costs as much as loading thousands of rows.
 constexpr unsigned kLeastRoom = 64;
+// A memo's room grows with its values, which no declared length bounds, from this many bytes:
+// few memos are shorter, and each smaller step would cost a table.
+constexpr unsigned kLeastMemoRoom = 32;
 
 unsigned NextPowerOfTwo(unsigned n) {
     unsigned p = 8;
@@ -554,7 +556,7 @@ ExternalField ExternalFileLoad::FieldOf(const Column& col, std::size_t c) {
         // A text column holds no longer value than its declared length.
         const InputMessage::Declared& d = single_.Message().DeclaredAt(static_cast<unsigned>(c));
         const bool text = d.type == SQL_TEXT || d.type == SQL_VARYING;
-        f.room = Segment::Room(col, width, text ? std::min(d.length, kLeastRoom) : 0);
+        f.room = Segment::Room(col, width, text ? std::min(d.length, kLeastRoom) : kLeastMemoRoom);
         f.chars = f.room / width;
     }
     return f;
