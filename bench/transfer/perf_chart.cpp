@@ -2,7 +2,7 @@
 // one group of bars for each section ("-- forced writes off, 200000 rows") of each file, in
 // the order they came. A line's ratio and memory columns are left out; a mode shown twice
 // against two yardsticks ("... (vs one transaction)", "... (vs INSERT ... SELECT)") is drawn
-// once.
+// once; the profile line, which copies nothing, is left out.
 
 #include <QFont>
 #include <QFontMetrics>
@@ -52,6 +52,9 @@ bool Read(const char* file, std::vector<Group>& groups) {
         std::smatch m;
         if (groups.empty() || !std::regex_match(line, m, row)) continue;
         const std::string mode = Mode(m[1].str());
+        // The read of the values before the structure copies nothing, and at many times the
+        // copies' rate it would flatten their bars.
+        if (mode.rfind("profile:", 0) == 0) continue;
         if (!seen.insert(mode).second) continue;
         groups.back().bars.push_back({mode, std::stod(m[2].str())});
     }
