@@ -93,7 +93,8 @@ TableProfile ProfileOpenTable(const SourceEngine& engine, const SourceId& source
     const auto start = std::chrono::steady_clock::now();
     std::future<TableProfile> second = std::async(std::launch::async, [&] {
         std::unique_ptr<SourceTable> other = engine.OpenTable(source, name);
-        if (!other->ReadPart(1, 2)) throw SourceError("The table " + name + " changed shape");
+        if (!other->ReadPart(1, 2))
+            throw SourceError("Table " + text::Cp1251ToUtf8(name) + " cannot be read in parts");
         return ProfileTable(*other);
     });
     TableProfile profile;
