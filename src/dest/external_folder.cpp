@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -29,14 +30,12 @@ constexpr std::string_view kFolderPrefix = "dorvask-load-";
 // The process number a folder's name carries ("dorvask-load-PID-XXXXXX"); 0 when none.
 pid_t OwnerOf(const std::string& name) {
     if (name.rfind(kFolderPrefix, 0) != 0) return 0;
-    const std::string rest = name.substr(kFolderPrefix.size());
-    const std::size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string::npos || dash > 9) return 0;
+    const char* digits = name.data() + kFolderPrefix.size();
+    const char* end = name.data() + name.size();
     pid_t pid = 0;
-    for (std::size_t i = 0; i < dash; ++i) {
-        if (rest[i] < '0' || rest[i] > '9') return 0;
-        pid = pid * 10 + (rest[i] - '0');
-    }
+    const auto [after, error] = std::from_chars(digits, end, pid);
+    if (error != std::errc() || after == digits || after == end || *after != '-' || pid <= 0)
+        return 0;
     return pid;
 }
 

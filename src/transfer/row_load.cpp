@@ -344,10 +344,12 @@ void TransferPage::LoadRows(CopyRun& run) {
             ValueChanged(p.row, KeyTextOf(p.key), FieldNameUtf8(src, field), nearest.source,
                          nearest.stored, run.error_file, run.error_file_failed, run.source_utf8);
     };
-    PendingRows pending(batch, failed, inserted, [&] {
+    // Whichever way a commit went: a fast load has the disk begin writing what it committed.
+    const PendingRows::Committed committed = [&] {
         run.committed = counts_.inserted;
         if (bulk_) bulk_->WriteOut();
-    });
+    };
+    PendingRows pending(batch, failed, inserted, committed);
     auto send = [&] { pending.Send(); };
 
     for (src.First(); !src.Eof(); src.Next()) {
@@ -364,7 +366,7 @@ void TransferPage::LoadRows(CopyRun& run) {
             } else if (commit || stop) {
                 send();
                 transaction_.Commit();
-                run.committed = counts_.inserted;
+                committed();
                 if (StopRequested()) {
                     --counts_.read;  // this row was not taken up
                     counts_.cancelled = true;
